@@ -1,0 +1,97 @@
+#include <VessaOpenApiCommon/VOAIServerVariable.h>
+
+#include "VOAIServerVariable_p.h"
+
+namespace VessaOpenApiCommon {
+
+namespace {
+
+void release(VOAIServerVariablePrivate* d) {
+    if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete d;
+}
+
+} // namespace
+
+VOAIServerVariable::VOAIServerVariable() : d(new VOAIServerVariablePrivate) {}
+
+VOAIServerVariable::VOAIServerVariable(const VString& description, const VString& defaultValue,
+                                       const VSet<VString>& enumValues)
+    : d(new VOAIServerVariablePrivate(defaultValue, description, enumValues)) {}
+
+VOAIServerVariable::VOAIServerVariable(const VOAIServerVariable& other) noexcept : d(other.d) {
+    if (d)
+        d->ref.fetch_add(1, std::memory_order_relaxed);
+}
+
+VOAIServerVariable::VOAIServerVariable(VOAIServerVariable&& other) noexcept : d(other.d) {
+    other.d = nullptr;
+}
+
+VOAIServerVariable& VOAIServerVariable::operator=(const VOAIServerVariable& other) noexcept {
+    if (d == other.d)
+        return *this;
+    if (other.d)
+        other.d->ref.fetch_add(1, std::memory_order_relaxed);
+    release(d);
+    d = other.d;
+    return *this;
+}
+
+VOAIServerVariable& VOAIServerVariable::operator=(VOAIServerVariable&& other) noexcept {
+    swap(other);
+    return *this;
+}
+
+VOAIServerVariable::~VOAIServerVariable() {
+    release(d);
+}
+
+void VOAIServerVariable::swap(VOAIServerVariable& other) noexcept {
+    std::swap(d, other.d);
+}
+
+VString VOAIServerVariable::value() const {
+    return d ? d->value : VString();
+}
+
+VString VOAIServerVariable::description() const {
+    return d ? d->description : VString();
+}
+
+VSet<VString> VOAIServerVariable::enumValues() const {
+    return d ? d->enumValues : VSet<VString>();
+}
+
+void VOAIServerVariable::detach() {
+    if (!d) {
+        d = new VOAIServerVariablePrivate;
+    } else if (d->ref.load(std::memory_order_acquire) != 1) {
+        auto* copy = new VOAIServerVariablePrivate(*d);
+        release(d);
+        d = copy;
+    }
+}
+
+VOAIServerVariable::ServerError VOAIServerVariable::setValue(const VString& value) {
+    // A refused value must not cost a copy of a shared record.
+    if (d && !d->enumValues.empty() && !d->enumValues.contains(value))
+        return EnumValueNotFound;
+    detach();
+    d->value = value;
+    return NoError;
+}
+
+bool comparesEqual(const VOAIServerVariable& a, const VOAIServerVariable& b) {
+    if (a.d == b.d)
+        return true;
+    static const VOAIServerVariablePrivate empty;
+    const VOAIServerVariablePrivate& x = a.d ? *a.d : empty;
+    const VOAIServerVariablePrivate& y = b.d ? *b.d : empty;
+    if (x.value != y.value || x.description != y.description)
+        return false;
+    // unordered_set equality is set equality: same size and every element of one in the other.
+    return x.enumValues == y.enumValues;
+}
+
+} // namespace VessaOpenApiCommon
