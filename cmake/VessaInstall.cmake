@@ -1,0 +1,22 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS VessaPlatform VessaOpenApiCommon EXPORT VessaOpenApiCommonTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT VessaOpenApiCommonTargets NAMESPACE VessaOpenApiCommon::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VessaOpenApiCommon)
+
+configure_package_config_file(cmake/VessaOpenApiCommonConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommonConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VessaOpenApiCommon)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommonConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommonConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommonConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VessaOpenApiCommon)
+
+configure_file(cmake/VessaOpenApiCommon.pc.in ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommon.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,4 @@
+// Export macro of the VessaOpenApiCommon library.
+#pragma once
+
+#define VOAI_EXPORT __attribute__((visibility("default")))

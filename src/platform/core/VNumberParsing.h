@@ -1,0 +1,66 @@
+// Number parsing and rendering shared by VString and VByteArray: C locale, std::from_chars and
+// std::to_chars. Surrounding ASCII white space is accepted when parsing; a leading "+" is
+// accepted; anything else that is not part of the number fails the conversion.
+#pragma once
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace Vessa::detail {
+
+inline std::string_view trimAsciiSpace(std::string_view s) {
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+template <typename Int>
+Int parseInteger(std::string_view text, bool* ok, int base) {
+    text = trimAsciiSpace(text);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    Int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    const bool good = !text.empty() && ec == std::errc() && end == text.data() + text.size();
+    if (ok)
+        *ok = good;
+    return good ? value : 0;
+}
+
+template <typename Float>
+Float parseFloating(std::string_view text, bool* ok) {
+    text = trimAsciiSpace(text);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    Float value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Out-of-range values fail, as do infinities and NaN written as text.
+    const bool good =
+        !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+    if (ok)
+        *ok = good;
+    return good ? value : 0;
+}
+
+template <typename Number>
+std::string formatNumber(Number n) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+    return std::string(buffer, result.ptr);
+}
+
+// Shortest text in general notation ('g') that reads back to exactly the same double.
+inline std::string formatNumber(double d) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general);
+    return std::string(buffer, result.ptr);
+}
+
+} // namespace Vessa::detail
