@@ -41,8 +41,8 @@ public:
     // own setValue result. Copies of this configuration keep their values.
     VOAIServerVariable::ServerError setVariableValue(const VString& name, const VString& value);
 
-    // The type registry's id of VList<VOAIServerConfiguration>, registered with its equality on
-    // the first call.
+    // The type registry's id of VList<VOAIServerConfiguration>, registered on the first call (the
+    // same id as VMetaType::id<VList<VOAIServerConfiguration>>()). Lists compare with operator==.
     static int listMetaTypeId();
 
 private:
@@ -66,3 +66,7 @@ inline bool operator!=(const VOAIServerConfiguration& a, const VOAIServerConfigu
 }
 
 } // namespace VessaOpenApiCommon
+
+V_DECLARE_METATYPE(VessaOpenApiCommon::VOAIServerConfiguration, "VessaOpenApiCommon::VOAIServerConfiguration")
+V_DECLARE_METATYPE(VList<VessaOpenApiCommon::VOAIServerConfiguration>,
+                   "VList<VessaOpenApiCommon::VOAIServerConfiguration>")

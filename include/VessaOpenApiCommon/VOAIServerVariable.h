@@ -5,6 +5,7 @@
 #pragma once
 
 #include <VessaCore/VContainers.h>
+#include <VessaCore/VMetaType.h>
 #include <VessaCore/VString.h>
 #include <VessaOpenApiCommon/VOAIExport.h>
 
@@ -49,7 +50,8 @@ public:
     ServerError setValue(const VString& value);
 
     // The type registry's id of ServerError, registered under
-    // "VessaOpenApiCommon::VOAIServerVariable::ServerError" on the first call.
+    // "VessaOpenApiCommon::VOAIServerVariable::ServerError" on the first call (the same id as
+    // VMetaType::id<VOAIServerVariable::ServerError>()).
     static int serverErrorMetaTypeId();
 
 private:
@@ -73,3 +75,6 @@ inline bool operator!=(const VOAIServerVariable& a, const VOAIServerVariable& b)
 }
 
 } // namespace VessaOpenApiCommon
+
+V_DECLARE_METATYPE(VessaOpenApiCommon::VOAIServerVariable::ServerError,
+                   "VessaOpenApiCommon::VOAIServerVariable::ServerError")
