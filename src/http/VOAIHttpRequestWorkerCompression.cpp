@@ -1,0 +1,220 @@
+// Body compression of the request worker, on zlib's deflate and inflate streams.
+#include <VessaOpenApiCommon/VOAIHttpRequest.h>
+
+#include "http/VOAIInflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace VessaOpenApiCommon {
+
+namespace {
+
+// Handed to the initialisation calls as the library's own macros would. zlib compares only the
+// major version digit with its own, so the installed 1.2 series accepts it.
+constexpr const char kZlibVersion[] = "1.3.1";
+
+constexpr std::size_t kDeflatePiece = 8192;
+constexpr std::size_t kDeflateWindow = 8192;
+// deflate cannot shrink data by more than this factor; a larger size claim in a gzip trailer is
+// not believed.
+constexpr std::size_t kMaxInflateRatio = 1032;
+constexpr std::size_t kMinInflateBuffer = 4096;
+
+Bytef* toBytes(const char* p) {
+    // zlib's next_in is not const-qualified but is only read.
+    return reinterpret_cast<Bytef*>(const_cast<char*>(p));
+}
+
+bool startsWithGzipMagic(std::string_view data, std::size_t at) {
+    return data.size() >= at + 2 && static_cast<unsigned char>(data[at]) == 0x1f &&
+           static_cast<unsigned char>(data[at + 1]) == 0x8b;
+}
+
+// First guess at the decoded size, so that the output is written in place with few regrowths.
+// A gzip body ends with the size of its (last) member modulo 4 GiB.
+std::size_t initialInflateSize(std::string_view data) {
+    const std::size_t guess = std::max(kMinInflateBuffer, data.size() * 4);
+    if (!startsWithGzipMagic(data, 0) || data.size() < 18)
+        return guess;
+    const auto* tail = reinterpret_cast<const unsigned char*>(data.data() + data.size() - 4);
+    const std::size_t isize = std::size_t(tail[0]) | std::size_t(tail[1]) << 8 | std::size_t(tail[2]) << 16 |
+                              std::size_t(tail[3]) << 24;
+    if (isize == 0 || isize / kMaxInflateRatio > data.size())
+        return guess;
+    return std::max(kMinInflateBuffer, isize);
+}
+
+class InflateStream {
+public:
+    InflateStream() = default;
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+    ~InflateStream() {
+        if (m_open)
+            inflateEnd(&stream);
+    }
+    // 15 + 32: a 32 KiB window and detection of the zlib or gzip header.
+    bool open() {
+        return m_open = inflateInit2_(&stream, 15 + 32, kZlibVersion, int(sizeof(z_stream))) == Z_OK;
+    }
+    bool close() {
+        m_open = false;
+        return inflateEnd(&stream) == Z_OK;
+    }
+    z_stream stream{};
+
+private:
+    bool m_open = false;
+};
+
+VByteArray inflateImpl(std::string_view data, std::size_t maxFeed) {
+    if (data.size() <= 4)
+        return {};
+    maxFeed = std::clamp<std::size_t>(maxFeed, 1, UINT_MAX);
+
+    InflateStream inflater;
+    if (!inflater.open())
+        return {};
+    z_stream& s = inflater.stream;
+
+    std::string out;
+    out.resize(initialInflateSize(data));
+    std::size_t produced = 0;
+    std::size_t fed = 0;         // input bytes handed to zlib so far
+    std::size_t memberStart = 0; // where the current gzip member (or zlib stream) began
+
+    for (;;) {
+        if (s.avail_in == 0 && fed < data.size()) {
+            const std::size_t take = std::min(data.size() - fed, maxFeed);
+            s.next_in = toBytes(data.data() + fed);
+            s.avail_in = static_cast<uInt>(take);
+            fed += take;
+        }
+        if (produced == out.size())
+            out.resize(out.size() * 2);
+        const std::size_t room = std::min<std::size_t>(out.size() - produced, UINT_MAX);
+        s.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        s.avail_out = static_cast<uInt>(room);
+
+        const int rc = inflate(&s, Z_NO_FLUSH);
+        produced += room - s.avail_out;
+        const bool inputLeft = s.avail_in != 0 || fed < data.size();
+
+        if (rc == Z_STREAM_END) {
+            // Members of a gzip body follow one another (RFC 1952); anything else after the end
+            // of the stream is ignored, as before.
+            const std::size_t consumed = fed - s.avail_in;
+            if (inputLeft && startsWithGzipMagic(data, memberStart) && startsWithGzipMagic(data, consumed)) {
+                if (inflateReset(&s) != Z_OK)
+                    return {};
+                memberStart = consumed;
+                continue;
+            }
+            break;
+        }
+        if (rc == Z_OK || rc == Z_BUF_ERROR) {
+            // Input used up without reaching the end: the body decoded so far is the result.
+            if (!inputLeft && s.avail_out != 0)
+                break;
+            continue;
+        }
+        if (rc < 0)
+            return {};
+        break; // Z_NEED_DICT: a preset dictionary is never supplied, so nothing more decodes.
+    }
+    if (!inflater.close())
+        return {};
+    out.resize(produced);
+    // A wrong size claim may have left a large unused tail.
+    if (out.capacity() > produced + produced / 2 + 2 * kMinInflateBuffer)
+        out.shrink_to_fit();
+    return VByteArray(std::move(out));
+}
+
+} // namespace
+
+namespace detail {
+
+VByteArray inflateData(std::string_view data, std::size_t maxFeed) {
+    try {
+        return inflateImpl(data, maxFeed);
+    } catch (const std::bad_alloc&) {
+        return {};
+    } catch (const std::length_error&) {
+        return {};
+    }
+}
+
+VByteArray inflateData(std::string_view data) {
+    return inflateData(data, UINT_MAX);
+}
+
+} // namespace detail
+
+VByteArray VOAIHttpRequestWorker::compressData(const VByteArray& data, std::int32_t level,
+                                               CompressionType type) {
+    if (data.isEmpty())
+        return {};
+    if (type == Identity)
+        return data;
+    // Window bits 0 for an unknown type: deflateInit2 refuses it.
+    const int windowBits = type == Gzip ? 15 + 16 : type == Zlib ? 15 : 0;
+    if (level >= 10)
+        level = 9;
+    else if (level < 0)
+        level = Z_DEFAULT_COMPRESSION;
+
+    z_stream s{};
+    if (deflateInit2_(&s, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY, kZlibVersion,
+                      int(sizeof(z_stream))) != Z_OK)
+        return {};
+
+    std::string out;
+    try {
+        unsigned char window[kDeflateWindow];
+        const char* next = data.constData();
+        std::size_t remaining = static_cast<std::size_t>(data.size());
+        bool failed = false;
+        while (!failed) {
+            const std::size_t piece = std::min(remaining, kDeflatePiece);
+            s.next_in = toBytes(next);
+            s.avail_in = static_cast<uInt>(piece);
+            next += piece;
+            remaining -= piece;
+            const int flush = remaining == 0 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                s.next_out = window;
+                s.avail_out = sizeof window;
+                const int rc = deflate(&s, flush);
+                // Z_BUF_ERROR only says that no progress was possible; it is not fatal.
+                if (rc < 0 && rc != Z_BUF_ERROR) {
+                    failed = true;
+                    break;
+                }
+                out.append(reinterpret_cast<const char*>(window), sizeof window - s.avail_out);
+            } while (s.avail_out == 0);
+            if (remaining == 0)
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        deflateEnd(&s);
+        return {};
+    }
+    deflateEnd(&s);
+    return VByteArray(std::move(out));
+}
+
+VByteArray VOAIHttpRequestWorker::decompressData(const VByteArray& data, CompressionType type) {
+    if (type == Zlib || type == Gzip)
+        return detail::inflateData(data.view());
+    return data;
+}
+
+} // namespace VessaOpenApiCommon
