@@ -15,6 +15,10 @@ public:
     explicit VFile(const VString& name, VObject* parent = nullptr);
     ~VFile() override; // closes the file
 
+    static const VMetaObject staticMetaObject;
+    const VMetaObject* metaObject() const override;
+    void* metaCast(const char* className) override;
+
     VString fileName() const { return m_fileName; }
     // Ignored while the file is open.
     void setFileName(const VString& name);
@@ -25,11 +29,13 @@ public:
     // cannot be opened. The descriptor is close-on-exec. False on failure (see error()).
     bool open(OpenMode mode) override;
     void close() override;
+    bool isSequential() const override; // an open pipe, socket or character device
     std::int64_t size() const override; // the open file's size, else the size at the name
     std::int64_t pos() const override;
     bool seek(std::int64_t pos) override;
     bool atEnd() const override;
-    bool flush(); // data reach the kernel with each write; this syncs them to the disk
+    // Written data reach the kernel with each write; this makes the disk hold them too.
+    bool flush();
     bool resize(std::int64_t size);
     int handle() const { return m_fd; } // -1 when closed
 
@@ -41,8 +47,7 @@ public:
     static bool exists(const VString& name);
     // Closes the file first; true when the name was removed.
     bool remove();
-    static bool remove(const VString& name);
-    bool rename(const VString& newName);
+    static bool remove(const VString& name); // files only, not directories
 
 protected:
     std::int64_t readData(char* data, std::int64_t maxSize) override;
@@ -53,5 +58,6 @@ private:
     void fail(FileError error, int errnoValue);
     VString m_fileName;
     int m_fd = -1;
+    bool m_sequential = false;
     FileError m_error = NoError;
 };

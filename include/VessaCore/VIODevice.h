@@ -20,6 +20,10 @@ public:
     VIODevice(const VIODevice&) = delete;
     VIODevice& operator=(const VIODevice&) = delete;
 
+    static const VMetaObject staticMetaObject;
+    const VMetaObject* metaObject() const override;
+    void* metaCast(const char* className) override;
+
     // The base records the mode and clears the error; false when already open or the mode
     // neither reads nor writes.
     virtual bool open(OpenMode mode);
