@@ -67,6 +67,10 @@ public:
     void unwatchSocket(int fd);
 
 private:
+    friend class VObject;
+    // deleteLater(): the current loop's postDeletion(), or kept for the thread's next loop.
+    static void postDeletionInCurrentThread(VObject* object);
+
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -1,0 +1,350 @@
+#include <VessaCore/VEventLoop.h>
+#include <VessaCore/VObject.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A deletion asked for while `depth` iterations were dispatching: it waits until control is back
+// in an iteration no deeper than that, so that an object is not deleted under a method of its
+// own that started a nested run.
+struct PendingDeletion {
+    std::shared_ptr<detail::VObjectGuardCell> cell;
+    int depth = 0;
+};
+
+struct ExecLevel {
+    bool exitRequested = false;
+    int code = 0;
+};
+
+thread_local std::vector<VEventLoop*> threadLoops;
+thread_local std::vector<std::shared_ptr<detail::VObjectGuardCell>> deletionsWithoutLoop;
+
+} // namespace
+
+struct VEventLoop::Private {
+    struct Watch {
+        int events = 0;
+        std::shared_ptr<std::function<void(int, int)>> callback;
+        std::uint64_t serial = 0;
+    };
+
+    std::thread::id thread = std::this_thread::get_id();
+    int wakeFd = -1;
+
+    std::mutex postMutex;
+    std::deque<std::function<void()>> posted; // guarded by postMutex
+
+    std::vector<PendingDeletion> deletions;
+    std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> timers;
+    std::unordered_map<TimerId, Clock::time_point> timerDue;
+    TimerId lastTimerId = 0;
+    std::map<int, Watch> watches;
+    std::uint64_t lastWatchSerial = 0;
+    std::vector<ExecLevel*> levels;
+    int depth = 0; // iterations dispatching right now (nested runs included)
+
+    bool hasPosted() {
+        std::lock_guard<std::mutex> lock(postMutex);
+        return !posted.empty();
+    }
+    bool deletionEligible(const PendingDeletion& p) const { return depth <= std::max(p.depth, 1); }
+
+    void runDeletions(bool all);
+    void runIteration(bool mayBlock, const ExecLevel* level);
+    int pollTimeout(bool mayBlock);
+    void dispatchSockets(std::vector<pollfd>& fds, const std::vector<std::uint64_t>& serials,
+                         const ExecLevel* level);
+    void fireTimers(const ExecLevel* level);
+};
+
+void VEventLoop::Private::runDeletions(bool all) {
+    // Only those pending now; deletions that their destructors request wait for the next turn.
+    std::vector<PendingDeletion> batch;
+    batch.swap(deletions);
+    std::vector<PendingDeletion> waiting;
+    for (PendingDeletion& p : batch) {
+        if (!all && !deletionEligible(p)) {
+            waiting.push_back(std::move(p));
+            continue;
+        }
+        if (VObject* object = p.cell->object)
+            delete object;
+    }
+    if (!waiting.empty())
+        deletions.insert(deletions.begin(), std::make_move_iterator(waiting.begin()),
+                         std::make_move_iterator(waiting.end()));
+}
+
+int VEventLoop::Private::pollTimeout(bool mayBlock) {
+    if (!mayBlock || hasPosted())
+        return 0;
+    for (const PendingDeletion& p : deletions)
+        if (deletionEligible(p))
+            return 0;
+    if (timers.empty())
+        return -1;
+    const auto wait = timers.begin()->first.first - Clock::now();
+    if (wait <= Clock::duration::zero())
+        return 0;
+    // Round up, so that the timer is due when poll returns.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
+    ++depth;
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{depth};
+    auto stopping = [level] { return level && level->exitRequested; };
+
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(postMutex);
+        batch.swap(posted);
+    }
+    while (!batch.empty()) {
+        if (stopping()) {
+            // What was not run yet stays first in line, in order.
+            std::lock_guard<std::mutex> lock(postMutex);
+            posted.insert(posted.begin(), std::make_move_iterator(batch.begin()),
+                          std::make_move_iterator(batch.end()));
+            return;
+        }
+        std::function<void()> f = std::move(batch.front());
+        batch.pop_front();
+        if (f)
+            f();
+    }
+    if (stopping())
+        return;
+    runDeletions(false);
+    if (stopping())
+        return;
+
+    std::vector<pollfd> fds;
+    std::vector<std::uint64_t> serials;
+    fds.reserve(watches.size() + 1);
+    serials.reserve(watches.size() + 1);
+    if (wakeFd >= 0) {
+        fds.push_back(pollfd{wakeFd, POLLIN, 0});
+        serials.push_back(0);
+    }
+    for (const auto& [fd, watch] : watches) {
+        short events = 0;
+        if (watch.events & SocketReadable)
+            events |= POLLIN;
+        if (watch.events & SocketWritable)
+            events |= POLLOUT;
+        fds.push_back(pollfd{fd, events, 0});
+        serials.push_back(watch.serial);
+    }
+    const int timeout = pollTimeout(mayBlock);
+    if (!fds.empty() || timeout != 0) {
+        const int n = ::poll(fds.data(), fds.size(), timeout);
+        if (n < 0)
+            fds.clear(); // EINTR and the like: nothing is ready, timers may still be due
+        else if (n > 0)
+            dispatchSockets(fds, serials, level);
+    }
+    if (stopping())
+        return;
+    fireTimers(level);
+}
+
+void VEventLoop::Private::dispatchSockets(std::vector<pollfd>& fds, const std::vector<std::uint64_t>& serials,
+                                          const ExecLevel* level) {
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        const pollfd& p = fds[i];
+        if (!p.revents)
+            continue;
+        if (p.fd == wakeFd && serials[i] == 0) {
+            std::uint64_t count;
+            while (::read(wakeFd, &count, sizeof count) > 0) {
+            }
+            continue;
+        }
+        if (level && level->exitRequested)
+            return; // level-triggered: still ready at the next run
+        // An earlier callback of this round may have removed or replaced the watch.
+        auto it = watches.find(p.fd);
+        if (it == watches.end() || it->second.serial != serials[i])
+            continue;
+        const int watched = it->second.events;
+        int ready = 0;
+        if (p.revents & (POLLIN | POLLPRI))
+            ready |= SocketReadable;
+        if (p.revents & POLLOUT)
+            ready |= SocketWritable;
+        if (p.revents & POLLHUP)
+            ready |= (watched & SocketReadable) ? SocketReadable : SocketWritable;
+        ready &= watched;
+        if (p.revents & (POLLERR | POLLNVAL))
+            ready |= SocketError | watched;
+        if (!ready)
+            continue;
+        auto callback = it->second.callback; // alive even if the callback unwatches itself
+        const std::uint64_t serial = it->second.serial;
+        (*callback)(p.fd, ready);
+        if (p.revents & POLLNVAL) {
+            // The fd is not open: polling it again would report the same at once, forever.
+            auto again = watches.find(p.fd);
+            if (again != watches.end() && again->second.serial == serial)
+                watches.erase(again);
+        }
+    }
+}
+
+void VEventLoop::Private::fireTimers(const ExecLevel* level) {
+    const Clock::time_point now = Clock::now();
+    // Timers started by these callbacks fire at a later iteration, even with no delay.
+    const TimerId newest = lastTimerId;
+    for (;;) {
+        if (level && level->exitRequested)
+            return;
+        auto it = timers.begin();
+        while (it != timers.end() && it->first.first <= now && it->first.second > newest)
+            ++it;
+        if (it == timers.end() || it->first.first > now)
+            return;
+        std::function<void()> f = std::move(it->second);
+        timerDue.erase(it->first.second);
+        timers.erase(it);
+        if (f)
+            f();
+    }
+}
+
+VEventLoop::VEventLoop() : d(std::make_unique<Private>()) {
+    d->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    threadLoops.push_back(this);
+    for (auto& cell : deletionsWithoutLoop)
+        d->deletions.push_back(PendingDeletion{std::move(cell), 0});
+    deletionsWithoutLoop.clear();
+}
+
+VEventLoop::~VEventLoop() {
+    // Destructors may ask for more deletions; run until none is left.
+    while (!d->deletions.empty())
+        d->runDeletions(true);
+    auto it = std::find(threadLoops.begin(), threadLoops.end(), this);
+    if (it != threadLoops.end())
+        threadLoops.erase(it);
+    if (d->wakeFd >= 0)
+        ::close(d->wakeFd);
+}
+
+VEventLoop* VEventLoop::current() {
+    return threadLoops.empty() ? nullptr : threadLoops.back();
+}
+
+int VEventLoop::exec() {
+    ExecLevel level;
+    d->levels.push_back(&level);
+    while (!level.exitRequested)
+        d->runIteration(true, &level);
+    d->levels.pop_back();
+    return level.code;
+}
+
+void VEventLoop::exit(int code) {
+    if (d->levels.empty())
+        return;
+    d->levels.back()->exitRequested = true;
+    d->levels.back()->code = code;
+}
+
+bool VEventLoop::isRunning() const {
+    return !d->levels.empty();
+}
+
+void VEventLoop::processEvents() {
+    d->runIteration(false, nullptr);
+}
+
+void VEventLoop::post(std::function<void()> f) {
+    bool wasEmpty;
+    {
+        std::lock_guard<std::mutex> lock(d->postMutex);
+        wasEmpty = d->posted.empty();
+        d->posted.push_back(std::move(f));
+    }
+    // The loop's own thread is not blocked while it posts; another thread may have to wake it.
+    if (wasEmpty && d->wakeFd >= 0 && std::this_thread::get_id() != d->thread) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(d->wakeFd, &one, sizeof one);
+    }
+}
+
+void VEventLoop::postDeletion(VObject* object) {
+    if (!object)
+        return;
+    d->deletions.push_back(PendingDeletion{detail::guardCellOf(object), d->depth});
+}
+
+void VEventLoop::postDeletionInCurrentThread(VObject* object) {
+    if (!object)
+        return;
+    if (VEventLoop* loop = current())
+        loop->postDeletion(object);
+    else
+        deletionsWithoutLoop.push_back(detail::guardCellOf(object));
+}
+
+VEventLoop::TimerId VEventLoop::startTimer(std::chrono::milliseconds delay, std::function<void()> f) {
+    if (delay.count() < 0)
+        delay = std::chrono::milliseconds(0);
+    const TimerId id = ++d->lastTimerId;
+    const Clock::time_point due = Clock::now() + delay;
+    d->timers.emplace(std::make_pair(due, id), std::move(f));
+    d->timerDue.emplace(id, due);
+    return id;
+}
+
+void VEventLoop::cancelTimer(TimerId id) {
+    auto it = d->timerDue.find(id);
+    if (it == d->timerDue.end())
+        return;
+    d->timers.erase(std::make_pair(it->second, id));
+    d->timerDue.erase(it);
+}
+
+bool VEventLoop::isTimerActive(TimerId id) const {
+    return d->timerDue.count(id) != 0;
+}
+
+void VEventLoop::watchSocket(int fd, int events, std::function<void(int fd, int readyEvents)> f) {
+    if (fd < 0)
+        return;
+    events &= SocketReadable | SocketWritable;
+    if (!events || !f) {
+        unwatchSocket(fd);
+        return;
+    }
+    Private::Watch& watch = d->watches[fd];
+    watch.events = events;
+    watch.callback = std::make_shared<std::function<void(int, int)>>(std::move(f));
+    watch.serial = ++d->lastWatchSerial;
+}
+
+void VEventLoop::unwatchSocket(int fd) {
+    d->watches.erase(fd);
+}
