@@ -30,6 +30,15 @@ public:
     // there. Input of 4 bytes or fewer, a header-less (raw deflate) stream or a corrupt stream
     // gives an empty result. Any other type gives the data unchanged.
     static VByteArray decompressData(const VByteArray& data, CompressionType type);
+
+    // Decodes one file-name parameter value of a Content-Disposition header: the plain form
+    // (`extended` false, percent-decoded, read as Latin-1) or the RFC 8187 extended form
+    // (charset'language'value; charsets iso-8859-1, utf-8, utf-16 and utf-32). The result is
+    // reduced to the part after the last slash or backslash, with control characters, the
+    // characters " * : < > ? | ~, two consecutive full stops and a final full stop replaced by "_".
+    // Empty when nothing usable remains: malformed or unknown charsets, a wrong byte count, a
+    // name that is only a directory part. Used by response parsing.
+    static VString decodeDispositionFilename(const VByteArray& raw, bool extended);
 };
 
 } // namespace VessaOpenApiCommon
