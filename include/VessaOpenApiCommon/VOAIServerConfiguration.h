@@ -6,10 +6,9 @@
 
 #include <VessaCore/VContainers.h>
 #include <VessaCore/VString.h>
+#include <VessaCore/VUrl.h>
 #include <VessaOpenApiCommon/VOAIExport.h>
 #include <VessaOpenApiCommon/VOAIServerVariable.h>
-
-class VUrl;
 
 namespace VessaOpenApiCommon {
 

@@ -82,6 +82,10 @@ VOAIServerVariable::ServerError VOAIServerVariable::setValue(const VString& valu
     return NoError;
 }
 
+int VOAIServerVariable::serverErrorMetaTypeId() {
+    return VMetaType::id<ServerError>();
+}
+
 bool comparesEqual(const VOAIServerVariable& a, const VOAIServerVariable& b) {
     if (a.d == b.d)
         return true;
