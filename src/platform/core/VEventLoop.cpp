@@ -20,11 +20,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A deletion asked for while `depth` iterations were dispatching: it waits until control is back
-// in an iteration no deeper than that, so that an object is not deleted under a method of its
-// own that started a nested run.
-struct PendingDeletion {
-    std::shared_ptr<detail::VObjectGuardCell> cell;
+// One entry of the loop's queue: a posted function, or a deferred deletion. A deletion asked for
+// while `depth` iterations were dispatching waits until control is back in an iteration no
+// deeper than that, so that an object is not deleted under a method of its own that started a
+// nested run.
+struct QueueEntry {
+    std::function<void()> function;
+    std::shared_ptr<detail::VObjectGuardCell> deletion;
     int depth = 0;
 };
 
@@ -49,9 +51,9 @@ struct VEventLoop::Private {
     int wakeFd = -1;
 
     std::mutex postMutex;
-    std::deque<std::function<void()>> posted; // guarded by postMutex
+    std::deque<QueueEntry> posted; // guarded by postMutex
 
-    std::vector<PendingDeletion> deletions;
+    std::vector<QueueEntry> heldDeletions; // deletions waiting for a shallower iteration
     std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> timers;
     std::unordered_map<TimerId, Clock::time_point> timerDue;
     TimerId lastTimerId = 0;
@@ -64,9 +66,11 @@ struct VEventLoop::Private {
         std::lock_guard<std::mutex> lock(postMutex);
         return !posted.empty();
     }
-    bool deletionEligible(const PendingDeletion& p) const { return depth <= std::max(p.depth, 1); }
+    bool deletionEligible(const QueueEntry& e) const { return depth <= std::max(e.depth, 1); }
+    void enqueue(QueueEntry entry);
 
-    void runDeletions(bool all);
+    void runHeldDeletions(bool all);
+    void runAllDeletions();
     void runIteration(bool mayBlock, const ExecLevel* level);
     int pollTimeout(bool mayBlock);
     void dispatchSockets(std::vector<pollfd>& fds, const std::vector<std::uint64_t>& serials,
@@ -74,29 +78,59 @@ struct VEventLoop::Private {
     void fireTimers(const ExecLevel* level);
 };
 
-void VEventLoop::Private::runDeletions(bool all) {
-    // Only those pending now; deletions that their destructors request wait for the next turn.
-    std::vector<PendingDeletion> batch;
-    batch.swap(deletions);
-    std::vector<PendingDeletion> waiting;
-    for (PendingDeletion& p : batch) {
-        if (!all && !deletionEligible(p)) {
-            waiting.push_back(std::move(p));
+void VEventLoop::Private::enqueue(QueueEntry entry) {
+    bool wasEmpty;
+    {
+        std::lock_guard<std::mutex> lock(postMutex);
+        wasEmpty = posted.empty();
+        posted.push_back(std::move(entry));
+    }
+    // The loop's own thread is not blocked while it posts; another thread may have to wake it.
+    if (wasEmpty && wakeFd >= 0 && std::this_thread::get_id() != thread) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(wakeFd, &one, sizeof one);
+    }
+}
+
+void VEventLoop::Private::runHeldDeletions(bool all) {
+    // Only those held now; deletions that their destructors ask for join the queue.
+    std::vector<QueueEntry> batch;
+    batch.swap(heldDeletions);
+    std::vector<QueueEntry> waiting;
+    for (QueueEntry& e : batch) {
+        if (!all && !deletionEligible(e)) {
+            waiting.push_back(std::move(e));
             continue;
         }
-        if (VObject* object = p.cell->object)
+        if (VObject* object = e.deletion->object)
             delete object;
     }
-    if (!waiting.empty())
-        deletions.insert(deletions.begin(), std::make_move_iterator(waiting.begin()),
+    heldDeletions.insert(heldDeletions.begin(), std::make_move_iterator(waiting.begin()),
                          std::make_move_iterator(waiting.end()));
+}
+
+void VEventLoop::Private::runAllDeletions() {
+    // Destructors may ask for more deletions; run until none is left. Posted functions are dropped.
+    for (;;) {
+        std::deque<QueueEntry> queued;
+        {
+            std::lock_guard<std::mutex> lock(postMutex);
+            queued.swap(posted);
+        }
+        for (QueueEntry& e : queued)
+            if (e.deletion)
+                heldDeletions.push_back(std::move(e));
+        if (heldDeletions.empty())
+            return;
+        runHeldDeletions(true);
+    }
 }
 
 int VEventLoop::Private::pollTimeout(bool mayBlock) {
     if (!mayBlock || hasPosted())
         return 0;
-    for (const PendingDeletion& p : deletions)
-        if (deletionEligible(p))
+    for (const QueueEntry& e : heldDeletions)
+        if (deletionEligible(e))
             return 0;
     if (timers.empty())
         return -1;
@@ -116,7 +150,8 @@ void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
     } guard{depth};
     auto stopping = [level] { return level && level->exitRequested; };
 
-    std::deque<std::function<void()>> batch;
+    runHeldDeletions(false);
+    std::deque<QueueEntry> batch;
     {
         std::lock_guard<std::mutex> lock(postMutex);
         batch.swap(posted);
@@ -129,14 +164,17 @@ void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
                           std::make_move_iterator(batch.end()));
             return;
         }
-        std::function<void()> f = std::move(batch.front());
+        QueueEntry e = std::move(batch.front());
         batch.pop_front();
-        if (f)
-            f();
+        if (e.deletion) {
+            if (!deletionEligible(e))
+                heldDeletions.push_back(std::move(e));
+            else if (VObject* object = e.deletion->object)
+                delete object;
+        } else if (e.function) {
+            e.function();
+        }
     }
-    if (stopping())
-        return;
-    runDeletions(false);
     if (stopping())
         return;
 
@@ -237,14 +275,12 @@ VEventLoop::VEventLoop() : d(std::make_unique<Private>()) {
     d->wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     threadLoops.push_back(this);
     for (auto& cell : deletionsWithoutLoop)
-        d->deletions.push_back(PendingDeletion{std::move(cell), 0});
+        d->posted.push_back(QueueEntry{nullptr, std::move(cell), 0});
     deletionsWithoutLoop.clear();
 }
 
 VEventLoop::~VEventLoop() {
-    // Destructors may ask for more deletions; run until none is left.
-    while (!d->deletions.empty())
-        d->runDeletions(true);
+    d->runAllDeletions();
     auto it = std::find(threadLoops.begin(), threadLoops.end(), this);
     if (it != threadLoops.end())
         threadLoops.erase(it);
@@ -281,23 +317,13 @@ void VEventLoop::processEvents() {
 }
 
 void VEventLoop::post(std::function<void()> f) {
-    bool wasEmpty;
-    {
-        std::lock_guard<std::mutex> lock(d->postMutex);
-        wasEmpty = d->posted.empty();
-        d->posted.push_back(std::move(f));
-    }
-    // The loop's own thread is not blocked while it posts; another thread may have to wake it.
-    if (wasEmpty && d->wakeFd >= 0 && std::this_thread::get_id() != d->thread) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t written = ::write(d->wakeFd, &one, sizeof one);
-    }
+    d->enqueue(QueueEntry{std::move(f), nullptr, 0});
 }
 
 void VEventLoop::postDeletion(VObject* object) {
     if (!object)
         return;
-    d->deletions.push_back(PendingDeletion{detail::guardCellOf(object), d->depth});
+    d->enqueue(QueueEntry{nullptr, detail::guardCellOf(object), d->depth});
 }
 
 void VEventLoop::postDeletionInCurrentThread(VObject* object) {
