@@ -204,7 +204,8 @@ TEST(VSlotObject, ExplicitParameterTypesServeGenericCallablesAndFunctionPointers
     EXPECT_TRUE(generic.call(VString::fromUtf8("generic")));
     EXPECT_EQ(seen, "generic");
 
-    static int counter = 0;
+    static int counter;
+    counter = 0;
     VSlotObjectPtr function = vMakeSlotObject(+[](int n) { counter += n; });
     EXPECT_TRUE(function.call(5));
     EXPECT_EQ(counter, 5);
