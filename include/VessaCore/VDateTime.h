@@ -33,7 +33,8 @@ enum TimeSpec { LocalTime = 0, UTC = 1, OffsetFromUTC = 2 };
 //   '...'      literal text; '' is a single quote. Every other character stands for itself.
 // Parsing is strict: the whole text must match, names are English (compared without case), a day name
 // must agree with the date, and an impossible date or time gives an invalid result. Parts the pattern
-// lacks default to 1900-01-01 and 00:00:00.000; without t a date-time is in local time.
+// lacks default to 1900-01-01 and 00:00:00.000; without t a date-time is in local time. A pattern
+// without any date or time field (only literals, t or AP) parses nothing.
 
 // A date of the proleptic Gregorian calendar, years 1 to 9999. A default date is invalid.
 class VESSA_EXPORT VDate {

@@ -25,8 +25,8 @@ public:
 
     // ReadOnly opens an existing file. WriteOnly creates the file (not its directories) and
     // truncates it unless Append or ReadOnly is given too; ReadWrite creates without truncating;
-    // Truncate and Append do what they say. A directory, or a name holding a NUL character,
-    // cannot be opened. The descriptor is close-on-exec. False on failure (see error()).
+    // Truncate and Append do what they say and imply WriteOnly. A directory, or a name holding a NUL
+    // character, cannot be opened. The descriptor is close-on-exec. False on failure (see error()).
     bool open(OpenMode mode) override;
     void close() override;
     bool isSequential() const override; // an open pipe, socket or character device

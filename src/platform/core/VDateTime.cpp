@@ -540,8 +540,9 @@ VDateTime VDateTime::currentDateTimeUtc() {
 bool operator==(const VDateTime& a, const VDateTime& b) {
     if (!a.isValid() || !b.isValid())
         return a.isValid() == b.isValid();
-    // Equal wall clocks in one representation need no trip through the C library.
-    if (a.m_spec == b.m_spec && a.m_offset == b.m_offset)
+    // In UTC or one fixed offset, equal wall clocks are equal instants; local wall clocks need the
+    // zone rules (a skipped time equals the one mktime moves it to).
+    if (a.m_spec != Vessa::LocalTime && a.m_spec == b.m_spec && a.m_offset == b.m_offset)
         return a.m_date == b.m_date && a.m_time == b.m_time;
     return a.toMSecsSinceEpoch() == b.toMSecsSinceEpoch();
 }

@@ -706,9 +706,17 @@ VString renderPattern(std::u16string_view pattern, unsigned parts, const VDate& 
 
 bool parsePattern(std::u16string_view text, std::u16string_view pattern, unsigned parts, int baseYear,
                   ParsedDateTime& out) {
+    const Tokens tokens = tokenize(pattern, parts);
+    // A pattern without a single date or time field describes no value: every text it matches
+    // would read as the same default, so it reads nothing.
+    const bool hasField = std::any_of(tokens.list.begin(), tokens.list.end(), [](const Token& token) {
+        return token.field != Field::Literal && token.field != Field::Zone && token.field != Field::AmPm;
+    });
+    if (!hasField)
+        return false;
     Cursor in(text);
     Fields f;
-    return readTokens(in, tokenize(pattern, parts), baseYear, f) && finish(f, parts, out);
+    return readTokens(in, tokens, baseYear, f) && finish(f, parts, out);
 }
 
 VString renderNamed(Vessa::DateFormat format, unsigned parts, const VDate& date, const VTime& time,

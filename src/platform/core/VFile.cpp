@@ -71,6 +71,9 @@ bool VFile::open(OpenMode mode) {
         setErrorString(VString(u"File already open"));
         return false;
     }
+    // Appending or truncating is writing.
+    if (mode & (Append | Truncate))
+        mode |= WriteOnly;
     const OpenMode access = mode & ReadWrite;
     if (access == 0) {
         m_error = OpenError;

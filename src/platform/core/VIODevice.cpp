@@ -32,6 +32,8 @@ bool VIODevice::open(OpenMode mode) {
         m_errorString = VString(u"Device already open");
         return false;
     }
+    if (mode & (Append | Truncate))
+        mode |= WriteOnly; // appending or truncating is writing
     if ((mode & ReadWrite) == 0) {
         m_errorString = VString(u"Open mode neither reads nor writes");
         return false;

@@ -1,5 +1,7 @@
 #include <VessaCore/VDateTime.h>
+#include <VessaCore/VLog.h>
 
+#include "support/MessageCapture.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -209,6 +211,14 @@ TEST(VDateTimePattern, ParsingIsStrict) {
     for (const Case& c : invalid)
         EXPECT_FALSE(VDateTime::fromString(VString(c.text), VString(c.pattern)).isValid())
             << c.text << " / " << c.pattern;
+
+    // A pattern without fields matches no value, not even the empty text.
+    for (const char* pattern : {"", "'text'", "t", "AP"}) {
+        const VDateTime now = VDateTime::currentDateTime();
+        EXPECT_FALSE(VDateTime::fromString(now.toString(VString(pattern)), VString(pattern)).isValid())
+            << pattern;
+    }
+    EXPECT_FALSE(VDate::fromString(VString("12:00"), VString("HH:mm")).isValid());
 
     EXPECT_TRUE(VDateTime::fromString(VString("5 5"), VString("d d")).isValid());
     EXPECT_EQ(VDateTime::fromString(VString("12:00 pm"), VString("h:mm AP")).time(), VTime(12, 0));
@@ -530,6 +540,14 @@ TEST(VDateTimeLocal, CurrentTimeRendersAndParsesBackWithEveryFormat) {
          {Vessa::TextDate, Vessa::ISODate, Vessa::ISODateWithMs, Vessa::RFC2822Date})
         EXPECT_TRUE(VDateTime::fromString(now.toString(format), format).isValid())
             << utf8(now.toString(format));
+}
+
+TEST(VDateTime, DebugStreamWritesIsoText) {
+    MessageCapture capture;
+    vDebug() << sample;
+    vDebug() << "at" << VDate(2026, 12, 22) << VTime(1, 2, 3) << VDateTime();
+    EXPECT_EQ(capture.debugs(), (std::vector<std::string>{"2026-12-22T01:02:03.004Z",
+                                                          "at 2026-12-22 01:02:03.000 VDateTime(invalid)"}));
 }
 
 } // namespace

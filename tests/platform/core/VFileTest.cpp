@@ -70,15 +70,20 @@ TEST_F(VFileTest, AppendAndReadWriteKeepTheContent) {
         EXPECT_EQ(file.write(VByteArray(",two")), 4);
     }
     {
+        VFile file(name); // appending alone is writing
+        ASSERT_TRUE(file.open(VIODevice::Append));
+        EXPECT_EQ(file.write(VByteArray(",")), 1);
+    }
+    {
         VFile file(name);
         ASSERT_TRUE(file.open(VIODevice::ReadWrite));
         EXPECT_EQ(file.read(3), VByteArray("one"));
         EXPECT_EQ(file.pos(), 3);
         EXPECT_TRUE(file.seek(4));
-        EXPECT_EQ(file.readAll(), VByteArray("two"));
+        EXPECT_EQ(file.readAll(), VByteArray("two,"));
         EXPECT_TRUE(file.atEnd());
     }
-    EXPECT_EQ(contentOf(name), VByteArray("one,two"));
+    EXPECT_EQ(contentOf(name), VByteArray("one,two,"));
 }
 
 TEST_F(VFileTest, LargeContentRoundTripsWhole) {
