@@ -115,7 +115,7 @@ public:
     VByteArray toEncoded() const;
 
     // Compares the encoded forms (validity included).
-    friend bool operator==(const VUrl& a, const VUrl& b);
+    friend VESSA_EXPORT bool operator==(const VUrl& a, const VUrl& b);
 
 private:
     friend class VUrlQuery;
