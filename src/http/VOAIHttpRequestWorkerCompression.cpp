@@ -26,6 +26,7 @@ constexpr std::size_t kDeflateWindow = 8192;
 // not believed.
 constexpr std::size_t kMaxInflateRatio = 1032;
 constexpr std::size_t kMinInflateBuffer = 4096;
+constexpr std::size_t kInflateStep = 1024 * 1024;
 
 Bytef* toBytes(const char* p) {
     // zlib's next_in is not const-qualified but is only read.
@@ -37,10 +38,14 @@ bool startsWithGzipMagic(std::string_view data, std::size_t at) {
            static_cast<unsigned char>(data[at + 1]) == 0x8b;
 }
 
-// First guess at the decoded size, so that the output is written in place with few regrowths.
-// A gzip body ends with the size of its (last) member modulo 4 GiB.
-std::size_t initialInflateSize(std::string_view data) {
-    const std::size_t guess = std::max(kMinInflateBuffer, data.size() * 4);
+// First guess at the decoded size. Only reserved: memory is touched as the output reaches it, so a
+// generous guess costs address space, not pages. A gzip body ends with the size of its (last)
+// member modulo 4 GiB.
+std::size_t initialInflateCapacity(std::string_view data) {
+    // JSON bodies shrink about 5 to 10 times; very large bodies are not given a huge reservation
+    // that could be refused.
+    const std::size_t guess =
+        std::max(kMinInflateBuffer, std::min(data.size() * 8, data.size() + (std::size_t(1) << 30)));
     if (!startsWithGzipMagic(data, 0) || data.size() < 18)
         return guess;
     const auto* tail = reinterpret_cast<const unsigned char*>(data.data() + data.size() - 4);
@@ -85,7 +90,7 @@ VByteArray inflateImpl(std::string_view data, std::size_t maxFeed) {
     z_stream& s = inflater.stream;
 
     std::string out;
-    out.resize(initialInflateSize(data));
+    out.reserve(initialInflateCapacity(data));
     std::size_t produced = 0;
     std::size_t fed = 0;         // input bytes handed to zlib so far
     std::size_t memberStart = 0; // where the current gzip member (or zlib stream) began
@@ -97,8 +102,13 @@ VByteArray inflateImpl(std::string_view data, std::size_t maxFeed) {
             s.avail_in = static_cast<uInt>(take);
             fed += take;
         }
-        if (produced == out.size())
-            out.resize(out.size() * 2);
+        if (produced == out.size()) {
+            // Grown a step at a time within the capacity, so that the zero fill of resize() runs
+            // on memory that inflate is about to write anyway.
+            if (out.size() == out.capacity())
+                out.reserve(out.capacity() * 2);
+            out.resize(std::min(out.capacity(), out.size() + kInflateStep));
+        }
         const std::size_t room = std::min<std::size_t>(out.size() - produced, UINT_MAX);
         s.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
         s.avail_out = static_cast<uInt>(room);
@@ -132,8 +142,8 @@ VByteArray inflateImpl(std::string_view data, std::size_t maxFeed) {
     if (!inflater.close())
         return {};
     out.resize(produced);
-    // A wrong size claim may have left a large unused tail.
-    if (out.capacity() > produced + produced / 2 + 2 * kMinInflateBuffer)
+    // A wrong guess may have left a large unused capacity.
+    if (out.capacity() - produced > std::max(produced, kInflateStep))
         out.shrink_to_fit();
     return VByteArray(std::move(out));
 }
