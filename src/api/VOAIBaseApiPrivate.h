@@ -1,0 +1,25 @@
+// The private record of VOAIBaseApi, shared by the source files of the class.
+#pragma once
+
+#include <VessaOpenApiCommon/VOAIBaseApi.h>
+
+namespace VessaOpenApiCommon {
+
+class VOAIBaseApiPrivate {
+public:
+    VMap<VString, std::int64_t> activeServerIndices;
+    VMap<VString, VList<VOAIServerConfiguration>> operationServers;
+    VMap<VString, VString> apiKeys;
+    // Keys are replies in flight, compared by address; never dereferenced here.
+    VMap<VNetworkReply*, VOAIBaseApi::VOAICallerInfo> callerInfos;
+    VString bearerToken;
+    VString username;
+    VString password;
+    VString workingDirectory;
+    VRestAccessManager* restAccessManager = nullptr;
+    VNetworkRequestFactory requestFactory;
+    bool responseCompressionEnabled = false;
+    bool requestCompressionEnabled = false;
+};
+
+} // namespace VessaOpenApiCommon
