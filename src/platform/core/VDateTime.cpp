@@ -472,10 +472,14 @@ std::int64_t VDateTime::msecsTo(const VDateTime& other) const {
 
 namespace {
 
-Vessa::detail::ZoneInfo zoneInfoOf(const VDateTime& dt) {
+// The local zone's offset and name cost a trip through the C library; only the texts that show
+// them ask for them.
+Vessa::detail::ZoneInfo zoneInfoOf(const VDateTime& dt, bool localZoneShown) {
     Vessa::detail::ZoneInfo zone;
     zone.spec = dt.timeSpec();
     if (zone.spec == Vessa::LocalTime) {
+        if (!localZoneShown)
+            return zone;
         std::int64_t secs = 0;
         Vessa::detail::LocalTimeInfo info;
         if (Vessa::detail::localTimeToEpoch(dt.date(), dt.time(), secs) &&
@@ -499,14 +503,15 @@ VDateTime fromParsed(const Vessa::detail::ParsedDateTime& parsed) {
 VString VDateTime::toString(Vessa::DateFormat format) const {
     if (!isValid())
         return VString();
-    return Vessa::detail::renderNamed(format, Vessa::detail::AllParts, m_date, m_time, zoneInfoOf(*this));
+    return Vessa::detail::renderNamed(format, Vessa::detail::AllParts, m_date, m_time,
+                                      zoneInfoOf(*this, format == Vessa::RFC2822Date));
 }
 
 VString VDateTime::toString(const VString& pattern) const {
     if (!isValid())
         return VString();
     return Vessa::detail::renderPattern(pattern.view(), Vessa::detail::AllParts, m_date, m_time,
-                                        zoneInfoOf(*this));
+                                        zoneInfoOf(*this, pattern.contains(u't')));
 }
 
 VDateTime VDateTime::fromString(const VString& text, Vessa::DateFormat format) {
