@@ -21,10 +21,6 @@ using Variables = VMap<VString, VOAIServerVariable>;
 std::string text(const VUrl& url) {
     return url.toString().toStdString();
 }
-// What the tolerant parser makes of a text, for expectations that keep unexpanded braces.
-std::string parsed(const char* url) {
-    return text(VUrl(VString(url), VUrl::TolerantMode));
-}
 
 VOAIServerVariable var(const char* value, VSet<VString> allowed = {}) {
     return VOAIServerVariable("", value, allowed);
@@ -54,7 +50,7 @@ TEST(VOAIServerConfiguration, UrlSubstitutesEveryVariableInNameOrder) {
         {"placeholder without a variable stays",
          "http://{host}.example.com/{missing}",
          {{"host", var("api")}},
-         parsed("http://api.example.com/{missing}")},
+         "http://api.example.com/{missing}"},
         {"variable without a placeholder has no effect",
          "http://example.com/",
          {{"unused", var("x")}},
@@ -62,7 +58,7 @@ TEST(VOAIServerConfiguration, UrlSubstitutesEveryVariableInNameOrder) {
         {"names are case-sensitive",
          "http://{host}.example.com/",
          {{"Host", var("api")}},
-         parsed("http://{host}.example.com/")},
+         "http://{host}.example.com/"},
         {"value naming a later placeholder is expanded",
          "http://example.com/{a}",
          {{"a", var("{b}")}, {"b", var("x")}},
@@ -70,7 +66,7 @@ TEST(VOAIServerConfiguration, UrlSubstitutesEveryVariableInNameOrder) {
         {"value naming an earlier placeholder is not",
          "http://example.com/{b}",
          {{"a", var("y")}, {"b", var("{a}")}},
-         parsed("http://example.com/{a}")},
+         "http://example.com/{a}"},
         // "B" sorts before "a" in code units, so the value of B is expanded by a.
         {"upper-case names come first",
          "http://example.com/{B}",
@@ -83,7 +79,7 @@ TEST(VOAIServerConfiguration, UrlSubstitutesEveryVariableInNameOrder) {
         {"value that is itself a placeholder of its own name",
          "http://example.com/{a}",
          {{"a", var("{a}")}},
-         parsed("http://example.com/{a}")},
+         "http://example.com/{a}"},
     };
     for (const Case& c : cases) {
         VOAIServerConfiguration config(c.urlTemplate, "", c.variables);
@@ -92,9 +88,17 @@ TEST(VOAIServerConfiguration, UrlSubstitutesEveryVariableInNameOrder) {
     }
 }
 
+TEST(VOAIServerConfiguration, ValuesAreInsertedUnencodedAndTheResultParsedTolerantly) {
+    // An escape in a value survives as it is (not as %25...), and a space is encoded by the parse.
+    VOAIServerConfiguration config("http://example.com/{path}", "", {{"path", var("a%2Fb c")}});
+    EXPECT_EQ(config.url().toEncoded(), VByteArray("http://example.com/a%2Fb%20c"));
+    VOAIServerConfiguration braces("http://example.com/{gone}", "", {});
+    EXPECT_EQ(braces.url().toEncoded(), VByteArray("http://example.com/%7Bgone%7D"));
+}
+
 TEST(VOAIServerConfiguration, WithoutVariablesTheTemplateIsParsedUnchanged) {
     VOAIServerConfiguration config("http://{host}.example.com/base", "", {});
-    EXPECT_EQ(text(config.url()), parsed("http://{host}.example.com/base"));
+    EXPECT_EQ(text(config.url()), "http://{host}.example.com/base");
     VOAIServerConfiguration plain("https://example.com:8443/api", "", {});
     EXPECT_EQ(text(plain.url()), "https://example.com:8443/api");
     EXPECT_EQ(plain.url().port(), 8443);
@@ -233,6 +237,23 @@ TEST(VOAIServerConfiguration, EqualityComparesTemplateDescriptionAndVariables) {
     EXPECT_EQ(list,
               (VList<VOAIServerConfiguration>{regional(), VOAIServerConfiguration("http://b/", "", {})}));
     EXPECT_NE(list, (VList<VOAIServerConfiguration>{changed, VOAIServerConfiguration("http://b/", "", {})}));
+}
+
+TEST(VOAIServerConfiguration, ListTypeIsRegisteredAndItsCopiesCompareEqual) {
+    using List = VList<VOAIServerConfiguration>;
+    const int id = VOAIServerConfiguration::listMetaTypeId();
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(VMetaType::id<List>(), id);
+    EXPECT_EQ(VMetaType::idFromName("VList<VessaOpenApiCommon::VOAIServerConfiguration>"), id);
+    const List list = {regional()};
+    const VMetaType type(id);
+    void* copy = type.create(&list);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(*static_cast<List*>(copy), list);
+    static_cast<List*>(copy)->front().setVariableValue("region", "us");
+    EXPECT_NE(*static_cast<List*>(copy), list);
+    EXPECT_EQ(text(list.front().url()), "https://eu.example.com/v1");
+    type.destroy(copy);
 }
 
 TEST(VOAIServerConfiguration, CopiesMayBeDestroyedAndChangedOnOtherThreads) {

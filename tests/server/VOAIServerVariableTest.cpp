@@ -16,7 +16,9 @@ static_assert(VOAIServerVariable::NoError == 0 && VOAIServerVariable::ServerVari
               VOAIServerVariable::EnumValueNotFound == -2 && VOAIServerVariable::OperationNotFound == -3 &&
               VOAIServerVariable::ServerIndexNotFound == -4);
 
-VOAIServerVariable colour() { return VOAIServerVariable("colour", "red", {"red", "green"}); }
+VOAIServerVariable colour() {
+    return VOAIServerVariable("colour", "red", {"red", "green"});
+}
 
 TEST(VOAIServerVariable, DefaultConstructedIsEmptyAndAcceptsAnyValue) {
     VOAIServerVariable v;
@@ -115,14 +117,16 @@ TEST(VOAIServerVariable, EqualityComparesValueDescriptionAndAllowedValuesAsSets)
     const std::vector<Case> cases = {
         {"same strings, opposite insertion order", VOAIServerVariable("d", "v", {"x", "y"}),
          VOAIServerVariable("d", "v", {"y", "x"}), true},
-        {"one allowed value missing", VOAIServerVariable("d", "v", {"x", "y"}), VOAIServerVariable("d", "v", {"x"}),
-         false},
-        {"no allowed values against an empty set", VOAIServerVariable(), VOAIServerVariable("", "", {}), true},
+        {"one allowed value missing", VOAIServerVariable("d", "v", {"x", "y"}),
+         VOAIServerVariable("d", "v", {"x"}), false},
+        {"no allowed values against an empty set", VOAIServerVariable(), VOAIServerVariable("", "", {}),
+         true},
         {"value differs", VOAIServerVariable("d", "v", {}), VOAIServerVariable("d", "w", {}), false},
-        {"value differs in case only", VOAIServerVariable("d", "v", {}), VOAIServerVariable("d", "V", {}), false},
-        {"description differs", VOAIServerVariable("d", "v", {}), VOAIServerVariable("e", "v", {}), false},
-        {"allowed value differs in case", VOAIServerVariable("d", "v", {"x"}), VOAIServerVariable("d", "v", {"X"}),
+        {"value differs in case only", VOAIServerVariable("d", "v", {}), VOAIServerVariable("d", "V", {}),
          false},
+        {"description differs", VOAIServerVariable("d", "v", {}), VOAIServerVariable("e", "v", {}), false},
+        {"allowed value differs in case", VOAIServerVariable("d", "v", {"x"}),
+         VOAIServerVariable("d", "v", {"X"}), false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(comparesEqual(c.a, c.b), c.equal) << c.what;
@@ -140,6 +144,23 @@ TEST(VOAIServerVariable, EqualityFollowsValueChanges) {
     EXPECT_NE(a, b);
     a.setValue("green");
     EXPECT_EQ(a, b);
+}
+
+TEST(VOAIServerVariable, ServerErrorIsRegisteredOnceUnderItsQualifiedName) {
+    const int id = VOAIServerVariable::serverErrorMetaTypeId();
+    EXPECT_NE(id, 0);
+    EXPECT_EQ(VOAIServerVariable::serverErrorMetaTypeId(), id);
+    EXPECT_EQ(VMetaType::id<VOAIServerVariable::ServerError>(), id);
+    EXPECT_EQ(VMetaType::idFromName("VessaOpenApiCommon::VOAIServerVariable::ServerError"), id);
+    const VMetaType type(id);
+    const VOAIServerVariable::ServerError error = VOAIServerVariable::ServerIndexNotFound;
+    void* copy = type.create(&error);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(*static_cast<VOAIServerVariable::ServerError*>(copy), VOAIServerVariable::ServerIndexNotFound);
+    type.destroy(copy);
+    void* made = type.create();
+    EXPECT_EQ(*static_cast<VOAIServerVariable::ServerError*>(made), VOAIServerVariable::NoError);
+    type.destroy(made);
 }
 
 TEST(VOAIServerVariable, CopiesMayBeDestroyedAndChangedOnOtherThreads) {
