@@ -176,7 +176,7 @@ private:
                                const int* argumentTypes, int resultType);
 };
 
-namespace detail {
+namespace Vessa::detail {
 template <class T, class = void> struct HasMetaTypeName : std::false_type {};
 template <class T>
 struct HasMetaTypeName<T, std::void_t<decltype(VMetaTypeName<T>::value)>> : std::true_type {};
@@ -188,21 +188,21 @@ template <class T> int metaTypeIdIfKnown() {
     else
         return 0;
 }
-} // namespace detail
+} // namespace Vessa::detail
 
 template <class... A> bool VMetaObject::invoke(VObject* object, const char* member, A&&... args) {
-    const int types[] = {0, detail::metaTypeIdIfKnown<A>()...};
+    const int types[] = {0, Vessa::detail::metaTypeIdIfKnown<A>()...};
     void* places[] = {nullptr, const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
     return invokeResolved(object, member, places, static_cast<int>(sizeof...(A)), types + 1, 0);
 }
 
 template <class R, class... A>
 bool VMetaObject::invokeWithResult(VObject* object, const char* member, R& result, A&&... args) {
-    const int types[] = {0, detail::metaTypeIdIfKnown<A>()...};
+    const int types[] = {0, Vessa::detail::metaTypeIdIfKnown<A>()...};
     void* places[] = {static_cast<void*>(std::addressof(result)),
                       const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
     return invokeResolved(object, member, places, static_cast<int>(sizeof...(A)), types + 1,
-                          detail::metaTypeIdIfKnown<R>());
+                          Vessa::detail::metaTypeIdIfKnown<R>());
 }
 
 // Helpers for a static dispatcher.

@@ -19,7 +19,7 @@
 
 class VObject;
 
-namespace detail {
+namespace Vessa::detail {
 struct VMetaTypeEntry;
 }
 
@@ -112,7 +112,7 @@ private:
     }
     template <class U> static void destructValue(void* where) { static_cast<U*>(where)->~U(); }
 
-    const detail::VMetaTypeEntry* m_entry = nullptr;
+    const Vessa::detail::VMetaTypeEntry* m_entry = nullptr;
 };
 
 // The registered name of T: built in for the platform's types, and given with V_DECLARE_METATYPE
@@ -142,15 +142,15 @@ V_DETAIL_BUILTIN_METATYPE(VObject*, ObjectPointer, "VObject*")
 V_DETAIL_BUILTIN_METATYPE(VAnyStringView, AnyStringView, "VAnyStringView")
 #undef V_DETAIL_BUILTIN_METATYPE
 
-namespace detail {
+namespace Vessa::detail {
 template <class T, class = void> struct IsBuiltinMetaType : std::false_type {};
 template <class T>
 struct IsBuiltinMetaType<T, std::void_t<decltype(VMetaTypeName<T>::builtinId)>> : std::true_type {};
-} // namespace detail
+} // namespace Vessa::detail
 
 template <class T> int VMetaType::id() {
     using U = std::remove_cvref_t<T>;
-    if constexpr (detail::IsBuiltinMetaType<U>::value) {
+    if constexpr (Vessa::detail::IsBuiltinMetaType<U>::value) {
         return VMetaTypeName<U>::builtinId;
     } else {
         static const int registered = registerType<U>(VMetaTypeName<U>::value);

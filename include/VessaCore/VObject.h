@@ -55,11 +55,11 @@ public:
 
 private:
     static void staticMetaCall(VObject* object, VMetaObject::Call call, int index, void** args);
-    friend std::shared_ptr<detail::VObjectGuardCell> detail::guardCellOf(const VObject* object);
+    friend std::shared_ptr<Vessa::detail::VObjectGuardCell> Vessa::detail::guardCellOf(const VObject* object);
 
     VObject* m_parent = nullptr;
     std::vector<VObject*> m_children;
-    mutable std::shared_ptr<detail::VObjectGuardCell> m_guard; // made on first demand
+    mutable std::shared_ptr<Vessa::detail::VObjectGuardCell> m_guard; // made on first demand
     const VMetaObject* m_dynamicMetaObject = nullptr;
 };
 

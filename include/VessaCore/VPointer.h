@@ -9,7 +9,7 @@
 
 class VObject;
 
-namespace detail {
+namespace Vessa::detail {
 
 // One cell per object, made on first demand and shared by every guard of that object; the object
 // clears it when its destruction starts.
@@ -20,15 +20,15 @@ struct VObjectGuardCell {
 // The object's cell (created on first call). Null for a null object.
 VESSA_EXPORT std::shared_ptr<VObjectGuardCell> guardCellOf(const VObject* object);
 
-} // namespace detail
+} // namespace Vessa::detail
 
 template <class T> class VPointer {
 public:
     VPointer() = default;
-    VPointer(T* object) : m_cell(detail::guardCellOf(object)), m_object(object) {}
+    VPointer(T* object) : m_cell(Vessa::detail::guardCellOf(object)), m_object(object) {}
 
     VPointer& operator=(T* object) {
-        m_cell = detail::guardCellOf(object);
+        m_cell = Vessa::detail::guardCellOf(object);
         m_object = object;
         return *this;
     }
@@ -47,6 +47,6 @@ public:
     }
 
 private:
-    std::shared_ptr<detail::VObjectGuardCell> m_cell;
+    std::shared_ptr<Vessa::detail::VObjectGuardCell> m_cell;
     T* m_object = nullptr;
 };

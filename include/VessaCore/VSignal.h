@@ -51,7 +51,7 @@ private:
     const std::type_info* m_resultType;
 };
 
-namespace detail {
+namespace Vessa::detail {
 
 template <class P> decltype(auto) slotArgument(void* place) {
     using T = std::remove_reference_t<P>;
@@ -108,7 +108,7 @@ template <class R, class... A> struct CallableTraits<R(A...)> : CallableTraits<R
 template <class F, class = void> struct HasCallableTraits : std::is_function<std::remove_pointer_t<F>> {};
 template <class F> struct HasCallableTraits<F, std::void_t<decltype(&F::operator())>> : std::true_type {};
 
-} // namespace detail
+} // namespace Vessa::detail
 
 // A shared handle to a slot object: a copy holds one more reference, the last handle released
 // destroys the callable.
@@ -171,17 +171,17 @@ private:
 template <class... Params, class F> VSlotObjectPtr vMakeSlotObject(F&& f) {
     using Fn = std::decay_t<F>;
     if constexpr (sizeof...(Params) == 0) {
-        if constexpr (detail::HasCallableTraits<Fn>::value)
+        if constexpr (Vessa::detail::HasCallableTraits<Fn>::value)
             return VSlotObjectPtr(
-                new typename detail::CallableTraits<Fn>::template SlotObject<Fn>(std::forward<F>(f)));
+                new typename Vessa::detail::CallableTraits<Fn>::template SlotObject<Fn>(std::forward<F>(f)));
         else
-            return VSlotObjectPtr(new detail::VSlotObject<Fn>(std::forward<F>(f)));
+            return VSlotObjectPtr(new Vessa::detail::VSlotObject<Fn>(std::forward<F>(f)));
     } else {
-        return VSlotObjectPtr(new detail::VSlotObject<Fn, Params...>(std::forward<F>(f)));
+        return VSlotObjectPtr(new Vessa::detail::VSlotObject<Fn, Params...>(std::forward<F>(f)));
     }
 }
 
-namespace detail {
+namespace Vessa::detail {
 
 // One connection: the callable (null once disconnected) and the guard of its context object.
 struct VSignalSlot {
@@ -206,14 +206,14 @@ struct VSignalState {
     }
 };
 
-} // namespace detail
+} // namespace Vessa::detail
 
 // A handle to one connection. Copies refer to the same connection; dropping a handle does not
 // disconnect.
 class VConnection {
 public:
     VConnection() = default;
-    explicit VConnection(std::weak_ptr<detail::VSignalSlot> slot) : m_slot(std::move(slot)) {}
+    explicit VConnection(std::weak_ptr<Vessa::detail::VSignalSlot> slot) : m_slot(std::move(slot)) {}
 
     // Ends the connection; its callable is released at once (or, if it is running, when it returns).
     void disconnect() {
@@ -230,7 +230,7 @@ public:
     explicit operator bool() const { return isConnected(); }
 
 private:
-    std::weak_ptr<detail::VSignalSlot> m_slot;
+    std::weak_ptr<Vessa::detail::VSignalSlot> m_slot;
 };
 
 // A signal with argument types Args. A slot may take the arguments (by value or const
@@ -257,21 +257,21 @@ public:
     // As connect(f), but the connection ends when `context` is destroyed; with a null context
     // nothing is connected.
     template <class F> VConnection connect(const VObject* context, F&& f) {
-        auto cell = detail::guardCellOf(context);
+        auto cell = Vessa::detail::guardCellOf(context);
         if (!cell)
             return VConnection();
         return add(makeSlot(std::forward<F>(f)), std::move(cell), true);
     }
 
     void emit(const Args&... args) const {
-        std::shared_ptr<detail::VSignalState> state = m_state;
+        std::shared_ptr<Vessa::detail::VSignalState> state = m_state;
         if (!state)
             return;
         void* places[] = {nullptr, const_cast<void*>(static_cast<const void*>(std::addressof(args)))...};
         ++state->emitting;
         const std::size_t count = state->slots.size();
         for (std::size_t i = 0; i < count && state->alive; ++i) {
-            detail::VSignalSlot& s = *state->slots[i];
+            Vessa::detail::VSignalSlot& s = *state->slots[i];
             if (!s.isConnected()) {
                 s.slot.reset();
                 continue;
@@ -289,7 +289,7 @@ public:
     void disconnectAll() {
         if (!m_state)
             return;
-        std::shared_ptr<detail::VSignalState> state = std::move(m_state);
+        std::shared_ptr<Vessa::detail::VSignalState> state = std::move(m_state);
         state->alive = false;
         for (auto& s : state->slots)
             s->slot.reset();
@@ -316,11 +316,12 @@ private:
         }
     }
 
-    VConnection add(VSlotObjectPtr slot, std::shared_ptr<detail::VObjectGuardCell> context, bool hasContext) {
+    VConnection add(VSlotObjectPtr slot, std::shared_ptr<Vessa::detail::VObjectGuardCell> context,
+                    bool hasContext) {
         if (!m_state)
-            m_state = std::make_shared<detail::VSignalState>();
+            m_state = std::make_shared<Vessa::detail::VSignalState>();
         m_state->prune();
-        auto s = std::make_shared<detail::VSignalSlot>();
+        auto s = std::make_shared<Vessa::detail::VSignalSlot>();
         s->slot = std::move(slot);
         s->context = std::move(context);
         s->hasContext = hasContext;
@@ -328,5 +329,5 @@ private:
         return VConnection(s);
     }
 
-    std::shared_ptr<detail::VSignalState> m_state;
+    std::shared_ptr<Vessa::detail::VSignalState> m_state;
 };

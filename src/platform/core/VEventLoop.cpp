@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // nested run.
 struct QueueEntry {
     std::function<void()> function;
-    std::shared_ptr<detail::VObjectGuardCell> deletion;
+    std::shared_ptr<Vessa::detail::VObjectGuardCell> deletion;
     int depth = 0;
 };
 
@@ -36,7 +36,7 @@ struct ExecLevel {
 };
 
 thread_local std::vector<VEventLoop*> threadLoops;
-thread_local std::vector<std::shared_ptr<detail::VObjectGuardCell>> deletionsWithoutLoop;
+thread_local std::vector<std::shared_ptr<Vessa::detail::VObjectGuardCell>> deletionsWithoutLoop;
 
 } // namespace
 
@@ -323,7 +323,7 @@ void VEventLoop::post(std::function<void()> f) {
 void VEventLoop::postDeletion(VObject* object) {
     if (!object)
         return;
-    d->enqueue(QueueEntry{nullptr, detail::guardCellOf(object), d->depth});
+    d->enqueue(QueueEntry{nullptr, Vessa::detail::guardCellOf(object), d->depth});
 }
 
 void VEventLoop::postDeletionInCurrentThread(VObject* object) {
@@ -332,7 +332,7 @@ void VEventLoop::postDeletionInCurrentThread(VObject* object) {
     if (VEventLoop* loop = current())
         loop->postDeletion(object);
     else
-        deletionsWithoutLoop.push_back(detail::guardCellOf(object));
+        deletionsWithoutLoop.push_back(Vessa::detail::guardCellOf(object));
 }
 
 VEventLoop::TimerId VEventLoop::startTimer(std::chrono::milliseconds delay, std::function<void()> f) {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace detail {
+namespace Vessa::detail {
 
 // Never changed once registered, and never freed: a VMetaType may point to it from any thread.
 struct VMetaTypeEntry {
@@ -22,11 +22,11 @@ struct VMetaTypeEntry {
     VMetaType::DestructFn destruct = nullptr;
 };
 
-} // namespace detail
+} // namespace Vessa::detail
 
 namespace {
 
-using detail::VMetaTypeEntry;
+using Vessa::detail::VMetaTypeEntry;
 
 struct Registry {
     std::mutex mutex;

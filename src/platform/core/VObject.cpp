@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace detail {
+namespace Vessa::detail {
 
 std::shared_ptr<VObjectGuardCell> guardCellOf(const VObject* object) {
     if (!object)
@@ -17,7 +17,7 @@ std::shared_ptr<VObjectGuardCell> guardCellOf(const VObject* object) {
     return object->m_guard;
 }
 
-} // namespace detail
+} // namespace Vessa::detail
 
 namespace {
 
