@@ -6,11 +6,81 @@
 
 #include <VessaCore/VByteArray.h>
 #include <VessaCore/VString.h>
+#include <VessaNetwork/VHttpHeaders.h>
 #include <VessaOpenApiCommon/VOAIExport.h>
 
 #include <cstdint>
 
+class VHttpMultiPart;
+
 namespace VessaOpenApiCommon {
+
+class VOAIHttpRequestInputPrivate;
+
+// Form encoding of one value: its UTF-8 bytes with every byte outside the RFC 3986 unreserved
+// characters as "%" and two upper-case hexadecimal digits, and spaces as "+". Plain ASCII.
+VOAI_EXPORT VString encodeFormValue(const VString& value);
+
+// One request before it is built: URL string and HTTP method (fixed at construction), the layout
+// of its form variables, variables, files, per-field MIME types, extra headers and an explicit
+// body. Building the request settles an Unset layout and may store a multipart body here, which
+// the input owns until takeMultiPart. Meant for one request; neither copyable nor movable.
+class VOAI_EXPORT VOAIHttpRequestInput {
+public:
+    enum VariableLayout : std::int32_t {
+        // Chosen when the request is built: UrlQuery for "GET" and "HEAD", UrlEncodedBody otherwise.
+        Unset = 0,
+        UrlQuery = 1,       // variables appended to the URL after "?"
+        UrlEncodedBody = 2, // variables form-encoded as the body
+        MultipartForm = 3,  // variables and files as the parts of a multipart/form-data body
+    };
+
+    // Method "GET", everything else empty.
+    VOAIHttpRequestInput();
+    VOAIHttpRequestInput(const VString& urlString, const VString& httpMethod);
+    // Deletes a multipart body that was not taken.
+    ~VOAIHttpRequestInput();
+    VOAIHttpRequestInput(const VOAIHttpRequestInput&) = delete;
+    VOAIHttpRequestInput& operator=(const VOAIHttpRequestInput&) = delete;
+
+    void setVariableLayout(VariableLayout layout);
+    VariableLayout variableLayout() const;
+
+    void setHeaders(const VHttpHeaders& headers);
+    VHttpHeaders headers() const;
+    // For adding or changing headers in place.
+    VHttpHeaders& headers();
+
+    // A form-data body is never compressed and, url-encoded, gets the default Content-Type.
+    void setIsFormData(bool isFormData);
+    bool isFormData() const;
+
+    VString httpMethod() const;
+
+    // True only while a multipart body is held and the layout is MultipartForm.
+    bool hasMultiPart() const;
+    // The input keeps ownership; null when none is held.
+    VHttpMultiPart* multiPart() const;
+    // Ownership passes to the caller; the input then holds none. Null when none is held.
+    VHttpMultiPart* takeMultiPart();
+
+    // A non-empty body is sent as it is.
+    void setRequestBody(const VByteArray& body);
+    VByteArray requestBody() const;
+
+    // Under UrlEncodedBody (at the time of the call) the form-encoded pair is appended to the URL
+    // query, duplicates kept; under any other layout the value replaces an earlier one of the
+    // name in the variables, which only MultipartForm sends.
+    void addVariable(const VString& name, const VString& value);
+    // The MIME type of the variable's part in a multipart body; replaces an earlier one.
+    void addFieldHeaders(const VString& name, const VString& mimeType);
+    // Appends a file to upload; the file is checked only when the request is built.
+    void addFile(const VString& variableName, const VString& localFilename, const VString& mimeType);
+
+private:
+    friend class VOAIHttpRequestInputPrivate;
+    VOAIHttpRequestInputPrivate* d;
+};
 
 // Static operations only; never instantiated.
 class VOAI_EXPORT VOAIHttpRequestWorker {
