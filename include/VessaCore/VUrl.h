@@ -79,7 +79,8 @@ public:
     // An IPv6 literal comes without its brackets; a registered name is not IDNA-converted
     // (non-ASCII stays percent-encoded UTF-8).
     VString host(ComponentFormat format = PrettyDecoded) const;
-    // Accepts an IPv6 literal with or without brackets. Setting a host gives the URL an authority.
+    // Accepts an IPv6 literal with or without brackets. A host gives the URL an authority; an empty
+    // host removes it unless user info or a port remain.
     void setHost(const VString& host, ParsingMode mode = TolerantMode);
     // defaultPort when the URL names none.
     int port(int defaultPort = -1) const { return m_port < 0 ? defaultPort : m_port; }

@@ -7,10 +7,8 @@
 #include <VessaCore/VGlobal.h>
 #include <VessaCore/VString.h>
 
-// Files are paths on the local file system; PEM members hold the PEM text itself. When both a
-// file and PEM text are set for the same item, the transport uses both where it can (CA) and
-// prefers the PEM text otherwise. Empty means "not set": the system's trust store is used when
-// no CA is given.
+// Files are paths on the local file system; PEM members hold the PEM text itself. Empty means
+// "not set": without a CA of its own a request trusts the system's store.
 class VESSA_EXPORT VSslConfiguration {
 public:
     enum Protocol { Any, TlsV1_2, TlsV1_3 };
