@@ -136,6 +136,9 @@ public:
     void insert(const VString& key, const VJsonValue& value);
     void insert(const VString& key, VJsonValue&& value);
     void insert(const char* key, const VJsonValue& value) { insert(std::string_view(key ? key : ""), value); }
+    void insert(const char* key, VJsonValue&& value) {
+        insert(std::string_view(key ? key : ""), std::move(value));
+    }
     void insert(std::string_view utf8Key, const VJsonValue& value);
     void insert(std::string_view utf8Key, VJsonValue&& value);
     void remove(const VString& key);
