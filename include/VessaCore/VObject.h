@@ -29,8 +29,10 @@ public:
     const std::vector<VObject*>& children() const { return m_children; }
 
     // Deletes the object when the current thread's event loop next processes events (or, if the
-    // thread has no loop yet, when the next loop of this thread first does). Repeated calls and
-    // an earlier deletion by other means are harmless.
+    // thread has no loop yet, when the next loop of this thread first does). Asked for inside a
+    // callback, the deletion is not done by a nested run that the callback starts, but once control
+    // is back at the run that called the callback. Repeated calls and an earlier deletion by other
+    // means are harmless.
     void deleteLater();
 
     // Emitted with this object at the start of its destruction (the derived classes' parts are
