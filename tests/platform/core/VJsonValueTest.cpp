@@ -144,7 +144,8 @@ TEST(VJsonValue, AssignmentReplacesEveryKind) {
     EXPECT_EQ(v.toArray().size(), 2);
     v = VJsonValue(VJsonObject{{"a", 1}});
     EXPECT_EQ(v["a"].toInt(), 1);
-    v = v; // self-assignment keeps the value
+    VJsonValue& self = v;
+    v = self; // self-assignment keeps the value
     EXPECT_EQ(v["a"].toInt(), 1);
     v = VJsonValue(4.5);
     EXPECT_EQ(v.toDouble(), 4.5);
