@@ -8,7 +8,9 @@
 #include <VessaCore/VGlobal.h>
 #include <VessaCore/VIODevice.h>
 #include <VessaCore/VObject.h>
+#include <VessaCore/VPointer.h>
 #include <VessaCore/VString.h>
+#include <VessaNetwork/VHttpHeaders.h>
 #include <VessaNetwork/VHttpMultiPart.h>
 
 #include <cstddef>
@@ -48,10 +50,13 @@ public:
 
 private:
     struct Entry {
-        VByteArray name;
+        VByteArray name;     // UTF-8
         VByteArray fileName; // UTF-8
         VByteArray mimeType;
-        VHttpPart part;
+        VHttpHeaders extraHeaders;
+        VByteArray body;
+        VPointer<VIODevice> device;
+        bool hasDevice = false;
     };
     VList<Entry> m_parts;
 };

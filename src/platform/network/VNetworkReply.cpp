@@ -1,0 +1,122 @@
+#include <VessaNetwork/VNetworkReply.h>
+
+#include <VessaNetwork/VNetworkAccessManager.h>
+
+#include "VNetworkEngine.h"
+
+#include <algorithm>
+
+const VMetaObject VNetworkReply::staticMetaObject{
+    "VNetworkReply", &VObject::staticMetaObject, {}, &VNetworkReply::staticMetaCall};
+void VNetworkReply::staticMetaCall(VObject*, VMetaObject::Call, int, void**) {}
+V_OBJECT_IMPLEMENT(VNetworkReply, VObject)
+
+VNetworkReply::VNetworkReply(VNetworkAccessManager* manager)
+    : VObject(manager), d(std::make_unique<detail::VNetworkTransfer>(this)) {}
+
+VNetworkReply::~VNetworkReply() {
+    // Stop the transfer while the reply is still whole.
+    if (d->engine)
+        d->engine->detach(*d);
+}
+
+VNetworkAccessManager* VNetworkReply::manager() const {
+    return d->manager.data();
+}
+const VNetworkRequest& VNetworkReply::request() const {
+    return d->request;
+}
+VByteArray VNetworkReply::verb() const {
+    return d->verb;
+}
+VUrl VNetworkReply::url() const {
+    return d->url;
+}
+
+bool VNetworkReply::isFinished() const {
+    return d->state == detail::VNetworkTransfer::State::Finished;
+}
+bool VNetworkReply::isRunning() const {
+    return d->state == detail::VNetworkTransfer::State::Running;
+}
+
+VNetworkReply::NetworkError VNetworkReply::error() const {
+    return d->error;
+}
+VString VNetworkReply::errorString() const {
+    return d->errorString;
+}
+
+int VNetworkReply::httpStatusCode() const {
+    return d->headersComplete ? d->status : 0;
+}
+VByteArray VNetworkReply::httpReasonPhrase() const {
+    return d->headersComplete ? d->reason : VByteArray();
+}
+VByteArray VNetworkReply::httpVersion() const {
+    return d->headersComplete ? d->version : VByteArray();
+}
+std::ptrdiff_t VNetworkReply::rawHeaderPairsCount() const {
+    return d->headers.size();
+}
+const VHttpHeaders& VNetworkReply::headers() const {
+    return d->headers;
+}
+bool VNetworkReply::hasRawHeader(VAnyStringView name) const {
+    return d->headers.contains(name);
+}
+VByteArray VNetworkReply::rawHeader(VAnyStringView name) const {
+    return d->headers.combinedValue(name);
+}
+
+std::int64_t VNetworkReply::bytesAvailable() const {
+    return d->available();
+}
+
+VByteArray VNetworkReply::readAll() {
+    detail::VNetworkTransfer& t = *d;
+    VByteArray out;
+    if (t.readOffset == 0) {
+        out = VByteArray(std::move(t.buffer));
+        t.buffer = std::string();
+    } else {
+        out = VByteArray(std::string_view(t.buffer).substr(t.readOffset));
+        t.buffer.clear();
+        t.readOffset = 0;
+    }
+    if (t.engine)
+        t.engine->resumeIfRoom(t);
+    return out;
+}
+
+VByteArray VNetworkReply::read(std::int64_t maxSize) {
+    detail::VNetworkTransfer& t = *d;
+    const std::int64_t n = std::clamp<std::int64_t>(maxSize, 0, t.available());
+    VByteArray out(std::string_view(t.buffer).substr(t.readOffset, static_cast<std::size_t>(n)));
+    t.readOffset += static_cast<std::size_t>(n);
+    if (t.readOffset == t.buffer.size()) {
+        t.buffer.clear();
+        t.readOffset = 0;
+    } else if (t.readOffset > (1u << 16) && t.readOffset > t.buffer.size() / 2) {
+        t.buffer.erase(0, t.readOffset);
+        t.readOffset = 0;
+    }
+    if (t.engine)
+        t.engine->resumeIfRoom(t);
+    return out;
+}
+
+void VNetworkReply::setReadBufferSize(std::int64_t size) {
+    d->readBufferSize = std::max<std::int64_t>(0, size);
+    if (d->engine)
+        d->engine->resumeIfRoom(*d);
+}
+
+std::int64_t VNetworkReply::readBufferSize() const {
+    return d->readBufferSize;
+}
+
+void VNetworkReply::abort() {
+    if (d->engine)
+        d->engine->abort(*d);
+}
