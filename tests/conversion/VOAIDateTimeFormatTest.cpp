@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace VessaOpenApiCommon;
@@ -33,6 +34,19 @@ TEST_F(DateTimeFormat, WithoutSetterDateTimesRenderAndParseAsIso8601) {
     MessageCapture capture;
     EXPECT_FALSE(fromStringValue(VString("05.03.2024 06:07"), parsed));
     EXPECT_EQ(capture.debugs(), std::vector<std::string>{"DateTime is invalid"});
+}
+
+// Run alone (as ctest runs each test in a process of its own), this is the format's first use,
+// made by several threads at once; the thread sanitizer build checks that creation.
+TEST(DateTimeFormatFirstUse, ConcurrentFirstUsesAllSeeIso8601) {
+    std::vector<std::thread> threads;
+    std::vector<VString> rendered(8);
+    for (std::size_t i = 0; i < rendered.size(); ++i)
+        threads.emplace_back([&rendered, i] { rendered[i] = toStringValue(kSampleUtc); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const VString& text : rendered)
+        EXPECT_EQ(text, VString("2024-03-05T06:07:08Z"));
 }
 
 enum class Setter { Pattern, Enumerator };
