@@ -690,7 +690,15 @@ RawConnection::~RawConnection() {
 }
 
 bool RawConnection::fill() {
-    if (m_fd < 0 || !waitFor(m_fd, POLLIN, 5000))
+    if (m_fd < 0)
+        return false;
+    bool ready = false;
+    for (int waited = 0; waited < 5000 && !ready; waited += 20) {
+        if (m_stopping && *m_stopping)
+            return false;
+        ready = waitFor(m_fd, POLLIN, 20);
+    }
+    if (!ready)
         return false;
     char buf[16384];
     ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
@@ -837,7 +845,7 @@ void RawServer::acceptLoop() {
         std::lock_guard lock(m_mutex);
         ++m_connectionCount;
         m_connections.emplace_back([this, fd] {
-            RawConnection connection(fd);
+            RawConnection connection(fd, &m_stopping);
             m_script(connection);
         });
     }

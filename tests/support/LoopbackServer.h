@@ -139,7 +139,9 @@ private:
 // A TCP connection accepted by RawServer, read and written by a test script.
 class RawConnection {
 public:
-    explicit RawConnection(int fd) : m_fd(fd) {}
+    // `stopping`, when given, ends waits for data once it reads true.
+    explicit RawConnection(int fd, const std::atomic<bool>* stopping = nullptr)
+        : m_fd(fd), m_stopping(stopping) {}
     ~RawConnection();
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
@@ -158,10 +160,12 @@ public:
 private:
     bool fill();
     int m_fd;
+    const std::atomic<bool>* m_stopping;
     std::string m_buffer;
 };
 
-// Accepts TCP connections on 127.0.0.1 and hands each one to a script in its own thread.
+// Accepts TCP connections on 127.0.0.1 and hands each one to a script in its own thread. stop()
+// makes the connections' reads give up, so scripts that wait for more requests end.
 class RawServer {
 public:
     using Script = std::function<void(RawConnection&)>;
