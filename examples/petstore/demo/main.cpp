@@ -1,0 +1,209 @@
+// The pet store demo: starts the in-memory server on a free port of 127.0.0.1 (or talks to the
+// server given with --base-url), then runs a realistic session with the generated-style client
+// and prints each call and its result. Exits 0 when every call did what it should.
+#include "PetApi.h"
+#include "PetStoreServer.h"
+#include "StoreApi.h"
+
+#include <VessaOpenApiCommon/VOAIConversions.h>
+
+#include <VessaCore/VDir.h>
+#include <VessaCore/VEventLoop.h>
+#include <VessaCore/VFile.h>
+#include <VessaCore/VUrl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace PetStore;
+using namespace VessaOpenApiCommon;
+
+namespace {
+
+int g_failures = 0;
+
+// Runs the event loop until the call started by `start` delivers its result.
+template <typename T, typename Start>
+ApiResult<T> await(VEventLoop& loop, Start start) {
+    ApiResult<T> outcome;
+    VObject context;
+    start(&context, [&](const ApiResult<T>& result) {
+        outcome = result;
+        loop.quit();
+    });
+    loop.exec();
+    return outcome;
+}
+
+void report(const char* call, bool ok, const std::string& detail) {
+    std::printf("%-44s %s  %s\n", call, ok ? "ok  " : "FAIL", detail.c_str());
+    if (!ok)
+        ++g_failures;
+}
+
+std::string text(const VString& s) {
+    return s.toStdString();
+}
+
+template <typename T>
+bool expectSuccess(const char* call, const ApiResult<T>& result, const std::string& detail) {
+    report(call, result.isSuccess(), result.isSuccess() ? detail : text(result.errorString));
+    return result.isSuccess();
+}
+
+Pet makePet(const char* name, PetStatus::Value status, const char* tag) {
+    Pet pet;
+    pet.setName(name);
+    pet.setPhotoUrls({VString("https://example.invalid/") + name + ".png"});
+    Category category;
+    category.setId(1);
+    category.setName("dogs");
+    pet.setCategory(category);
+    Tag t;
+    t.setId(7);
+    t.setName(tag);
+    pet.setTags({t});
+    pet.setStatus(PetStatus(status));
+    return pet;
+}
+
+// Points both APIs at the server: the variables of the first server of the description.
+bool configure(PetStoreApiBase& api, const VUrl& base) {
+    for (const VString& operation : api.operations()) {
+        const bool ok = api.setServerVariable(operation, 0, "scheme", base.scheme()) == VOAIServerVariable::NoError &&
+                        api.setServerVariable(operation, 0, "host", base.host()) == VOAIServerVariable::NoError &&
+                        api.setServerVariable(operation, 0, "port", VString::number(base.port(80))) ==
+                            VOAIServerVariable::NoError &&
+                        api.setServerVariable(operation, 0, "basePath", base.path().mid(1)) ==
+                            VOAIServerVariable::NoError;
+        if (!ok)
+            return false;
+    }
+    api.setBearerToken("demo-token");
+    api.setApiKey("api_key", "demo-key");
+    api.setUsername("demo");
+    api.setPassword("demo-password");
+    api.setResponseCompressionEnabled(true);
+    api.setTimeOut(std::chrono::milliseconds(10000));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    VString baseUrl;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--base-url") == 0 && i + 1 < argc)
+            baseUrl = VString::fromUtf8(argv[++i]);
+    }
+    PetStoreServer server;
+    if (baseUrl.isEmpty()) {
+        const int port = server.start();
+        if (port < 0) {
+            std::fprintf(stderr, "cannot start the pet store server on 127.0.0.1\n");
+            return 1;
+        }
+        baseUrl = "http://127.0.0.1:" + VString::number(port) + PetStoreServer::basePath;
+        std::printf("pet store server listening at %s\n\n", text(baseUrl).c_str());
+    }
+
+    VEventLoop loop;
+    PetApi pets;
+    StoreApi store;
+    const VString workingDirectory = VDir::tempPath() + "/petstore-demo-" + VString::number(static_cast<std::int64_t>(::getpid()));
+    VDir().mkpath(workingDirectory);
+    pets.setWorkingDirectory(workingDirectory);
+    if (!configure(pets, VUrl(baseUrl)) || !configure(store, VUrl(baseUrl))) {
+        std::fprintf(stderr, "the base URL %s does not fit the server variables\n", text(baseUrl).c_str());
+        return 1;
+    }
+
+    // Pets: add, find, read, change.
+    const auto rex = await<Pet>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Rex", PetStatus::Value::Available, "friendly"), c, f); });
+    expectSuccess("addPet(Rex)", rex, "id " + std::to_string(rex.value.id()));
+    const auto mia = await<Pet>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Mia", PetStatus::Value::Pending, "calm"), c, f); });
+    expectSuccess("addPet(Mia)", mia, "id " + std::to_string(mia.value.id()));
+
+    const auto byStatus = await<VList<Pet>>(loop, [&](auto* c, auto f) {
+        pets.findPetsByStatus({PetStatus(PetStatus::Value::Available), PetStatus(PetStatus::Value::Pending)}, c, f);
+    });
+    if (expectSuccess("findPetsByStatus(available, pending)", byStatus, std::to_string(byStatus.value.size()) + " pets"))
+        report("  both pets found", byStatus.value.size() == 2, "");
+
+    const auto byTags = await<VList<Pet>>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"calm", "shy"}, c, f); });
+    if (expectSuccess("findPetsByTags(calm, shy)", byTags, std::to_string(byTags.value.size()) + " pet"))
+        report("  Mia found by tag", byTags.value.size() == 1 && byTags.value.front().name() == VString("Mia"), "");
+
+    const auto fetched = await<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(rex.value.id(), c, f); });
+    if (expectSuccess("getPetById(Rex)", fetched, text(fetched.value.asJson())))
+        report("  same pet back", fetched.value.name() == VString("Rex") &&
+                                     fetched.value.category().name() == VString("dogs"), "");
+
+    const auto renamed = await<Pet>(loop, [&](auto* c, auto f) {
+        pets.updatePetWithForm(mia.value.id(), VString("Mia Rose"), PetStatus(PetStatus::Value::Sold), c, f);
+    });
+    if (expectSuccess("updatePetWithForm(Mia -> Mia Rose, sold)", renamed, text(renamed.value.name())))
+        report("  form applied", renamed.value.status() == PetStatus(PetStatus::Value::Sold), "");
+
+    // A photo up and down again.
+    const VString photoPath = workingDirectory + "/rex upload.png";
+    VByteArray photoBytes;
+    for (int i = 0; i < 4096; ++i)
+        photoBytes.append(static_cast<char>(i * 31));
+    {
+        VFile photo(photoPath);
+        photo.open(VIODevice::WriteOnly | VIODevice::Truncate);
+        photo.write(photoBytes);
+    }
+    VOAIHttpFileElement upload(photoPath);
+    upload.setMimeType("image/png");
+    const auto uploaded = await<ApiResponse>(loop, [&](auto* c, auto f) { pets.uploadFile(rex.value.id(), upload, VString("front view"), c, f); });
+    expectSuccess("uploadFile(Rex, rex upload.png)", uploaded, text(uploaded.value.message()));
+
+    const auto downloaded = await<VOAIHttpFileElement>(loop, [&](auto* c, auto f) { pets.downloadPhoto(rex.value.id(), c, f); });
+    if (expectSuccess("downloadPhoto(Rex)", downloaded, text(downloaded.value.filename())))
+        report("  photo bytes intact", downloaded.value.loadFromLocalFile() == photoBytes && !downloaded.value.isTemporary(), "");
+
+    // The store: inventory, an order, a search.
+    const auto inventory = await<VMap<VString, int>>(loop, [&](auto* c, auto f) { store.getInventory(c, f); });
+    if (expectSuccess("getInventory()", inventory, std::to_string(inventory.value.size()) + " statuses"))
+        report("  one available, one sold",
+               inventory.value.count("available") && inventory.value.at("available") == 1 &&
+                   inventory.value.count("sold") && inventory.value.at("sold") == 1,
+               "");
+
+    Order order;
+    order.setPetId(rex.value.id());
+    order.setQuantity(1);
+    order.setShipDate(VDateTime(VDate(2027, 1, 15), VTime(9, 30), Vessa::UTC));
+    order.setStatus(OrderStatus(OrderStatus::Value::Placed));
+    const auto placed = await<Order>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); });
+    expectSuccess("placeOrder(Rex, ships 2027-01-15)", placed, text(placed.value.asJson()));
+
+    const auto read = await<Order>(loop, [&](auto* c, auto f) { store.getOrderById(placed.value.id(), c, f); });
+    if (expectSuccess("getOrderById", read, text(toStringValue(read.value.shipDate()))))
+        report("  ship date kept", read.value.shipDate().date() == VDate(2027, 1, 15), "");
+
+    OrderFilter filter;
+    filter.setStatus(OrderStatus(OrderStatus::Value::Placed));
+    filter.setPetId(rex.value.id());
+    const auto found = await<VList<Order>>(loop, [&](auto* c, auto f) { store.searchOrders(filter, "demo session", c, f); });
+    if (expectSuccess("searchOrders(filter[status]=placed, filter[petId])", found, std::to_string(found.value.size()) + " order"))
+        report("  the order is found", found.value.size() == 1, "");
+
+    // Clean up, and one call that must fail.
+    const auto orderGone = await<NoContent>(loop, [&](auto* c, auto f) { store.deleteOrder(placed.value.id(), c, f); });
+    expectSuccess("deleteOrder", orderGone, "deleted");
+    const auto petGone = await<NoContent>(loop, [&](auto* c, auto f) { pets.deletePet(mia.value.id(), "demo-key", c, f); });
+    expectSuccess("deletePet(Mia)", petGone, "deleted");
+    const auto missing = await<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(mia.value.id(), c, f); });
+    report("getPetById(Mia) after deletion", !missing.isSuccess() && missing.httpStatus == 404,
+           "HTTP " + std::to_string(missing.httpStatus) + ", as expected");
+
+    VFile::remove(photoPath);
+    VFile::remove(downloaded.value.filename());
+    VDir(workingDirectory).removeRecursively();
+    std::printf("\n%s: %d call(s) failed\n", g_failures == 0 ? "session complete" : "session FAILED", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}
