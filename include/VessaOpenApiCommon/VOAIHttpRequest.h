@@ -1,17 +1,23 @@
 // The HTTP exchange of generated operations: VOAIHttpRequestInput describes one request before it
-// is built; VOAIHttpRequestWorker holds the static operations that compress and decompress bodies.
-// Thread-safety: an input is filled, built and sent in one thread; the worker keeps no state, so
-// its operations may run in any thread at once.
+// is built; VOAIHttpRequestWorker holds the static operations that build requests, parse responses
+// and compress and decompress bodies.
+// Thread-safety: an input is filled, built and sent in one thread, and a reply is parsed in its
+// own thread; the worker keeps no state, so its operations may run in any thread at once.
 #pragma once
 
 #include <VessaCore/VByteArray.h>
+#include <VessaCore/VContainers.h>
 #include <VessaCore/VString.h>
 #include <VessaNetwork/VHttpHeaders.h>
+#include <VessaNetwork/VNetworkRequest.h>
+#include <VessaNetwork/VNetworkRequestFactory.h>
 #include <VessaOpenApiCommon/VOAIExport.h>
+#include <VessaOpenApiCommon/VOAIHttpFileElement.h>
 
 #include <cstdint>
 
 class VHttpMultiPart;
+class VRestReply;
 
 namespace VessaOpenApiCommon {
 
@@ -109,6 +115,36 @@ public:
     // Empty when nothing usable remains: malformed or unknown charsets, a wrong byte count, a
     // name that is only a directory part. Used by response parsing.
     static VString decodeDispositionFilename(const VByteArray& raw, bool extended);
+
+    // Builds the request for `input` and writes the body to send into `body` (the multipart body,
+    // if any, is stored in the input, which owns it until VOAIBaseApi::execute takes it). Settles an
+    // Unset layout; under UrlQuery appends "?" and the query to the input's URL string, so a second
+    // build appends it again. A non-empty request body wins over url-encoded variables and is
+    // gzip-compressed (level 7, labelled Content-Encoding: gzip) when `requestCompression` is on and
+    // the input is not form data. Headers: the factory's common headers, User-Agent
+    // "Brindle/6.11.1/cpp-vessa" unless the factory sets one, then the input's headers merged in
+    // (a value already contained is not repeated; Cookie values join with "; ", others with ", "),
+    // the default Content-Type for form bodies, and Accept-Encoding ("gzip, deflate" or "identity").
+    // Files that are missing, not regular or unreadable are left out; one that cannot be opened is
+    // left out with a warning. Always returns a request.
+    static VNetworkRequest getNetworkRequest(VOAIHttpRequestInput& input, VByteArray& body,
+                                             VNetworkRequestFactory factory, bool responseCompression,
+                                             bool requestCompression);
+
+    // The reply's body with its content codings undone (gzip and deflate; another coding is left
+    // as it is, with a warning). With `files`, a body that is not multipart/form-data is also saved
+    // in `workingDirectory`, named by its Content-Disposition header or by a fresh UUID, and stored
+    // in the map under the name used. A file already on disk, or a name the map holds, is never
+    // replaced: the body then goes to "name (1).ext", "name (2).ext", ... created exclusively. The
+    // element is temporary unless the disposition is "attachment". The network reply is scheduled
+    // for deletion (deleteLater); without one, the result is empty and nothing else happens.
+    static VByteArray parseResponse(const VRestReply& reply, const VString& workingDirectory,
+                                    VMap<VString, VOAIHttpFileElement>* files);
+
+    // The element stored under `name`; with an empty name the first element of the map. A
+    // default-constructed element when the map is empty or holds no such name.
+    static VOAIHttpFileElement getHttpFileElement(const VMap<VString, VOAIHttpFileElement>& files,
+                                                  const VString& name);
 };
 
 } // namespace VessaOpenApiCommon

@@ -1,0 +1,165 @@
+// Request construction: a filled request input becomes a network request, a body and, for a
+// multipart form, a multipart body that the input holds until it is sent.
+#include <VessaOpenApiCommon/VOAIHttpRequest.h>
+
+#include "http/VOAIHttpRequestInputPrivate.h"
+
+#include <VessaCore/VFile.h>
+#include <VessaCore/VFileInfo.h>
+#include <VessaCore/VLog.h>
+#include <VessaNetwork/VFormDataBuilder.h>
+#include <VessaNetwork/VHttpMultiPart.h>
+
+#include <string_view>
+
+namespace VessaOpenApiCommon {
+
+namespace {
+
+constexpr std::string_view kDefaultUserAgent = "Brindle/6.11.1/cpp-vessa";
+constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
+constexpr std::string_view kOctetStream = "application/octet-stream";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// Variables first (in name order), then the files that can be read; the files opened here become
+// children of the multipart body, which replaces the one the input held before.
+void buildMultiPart(VOAIHttpRequestInputPrivate& in) {
+    VFormDataBuilder builder;
+    for (const auto& [name, value] : in.variables) {
+        const auto mime = in.fieldMimeTypes.find(name);
+        builder.part(name).setBody(value.toUtf8(), VAnyStringView(),
+                                   mime == in.fieldMimeTypes.end() ? VAnyStringView()
+                                                                   : VAnyStringView(mime->second));
+    }
+
+    VList<VFile*> opened;
+    for (const VOAIHttpFileElement& element : in.files) {
+        const VString localName = element.filename();
+        const VString variableName = element.variableName();
+        if (localName.isEmpty() || variableName.isEmpty())
+            continue;
+        const VFileInfo info(localName);
+        if (!info.exists() || !info.isFile() || !info.isReadable())
+            continue;
+        auto* file = new VFile(localName);
+        if (!file->open(VIODevice::ReadOnly)) {
+            vWarning() << "Cannot open the file: " << localName;
+            delete file;
+            continue;
+        }
+        const VString mimeType = element.mimeType();
+        builder.part(variableName)
+            .setBodyDevice(file, element.requestFilename(),
+                           mimeType.isEmpty() ? VAnyStringView(kOctetStream) : VAnyStringView(mimeType));
+        opened.push_back(file);
+    }
+
+    VHttpMultiPart* body = builder.buildMultiPart();
+    in.replaceMultiPart(body);
+    for (VFile* file : opened)
+        file->setParent(body);
+}
+
+// The input's headers on top of what the factory gave: a value already present is not repeated,
+// Cookie values join with "; " and every other header's with ", ".
+void mergeHeaders(VNetworkRequest& request, const VHttpHeaders& headers, bool multipartForm) {
+    for (std::ptrdiff_t i = 0; i < headers.size(); ++i) {
+        const std::string_view name = headers.nameAt(i);
+        const std::string_view value = headers.valueAt(i);
+        // The multipart body labels itself with its boundary.
+        if (multipartForm && equalsIgnoringCase(name, "content-type"))
+            continue;
+        const bool cookie = equalsIgnoringCase(name, "cookie");
+        if (request.hasRawHeader(name)) {
+            VByteArray current = request.rawHeader(name);
+            if (current.contains(value))
+                continue;
+            current.append(cookie ? std::string_view("; ") : std::string_view(", ")).append(value);
+            request.setRawHeader(name, current);
+        } else if (!cookie) {
+            request.setRawHeader(name, headers.combinedValue(name));
+        } else {
+            VByteArray joined;
+            for (const VByteArray& part : headers.values(name)) {
+                if (joined.isEmpty())
+                    joined = part;
+                else
+                    joined.append("; ").append(part);
+            }
+            if (joined.isEmpty())
+                vWarning() << "Setting an empty cookie value";
+            request.setRawHeader(name, joined);
+        }
+    }
+}
+
+} // namespace
+
+VNetworkRequest VOAIHttpRequestWorker::getNetworkRequest(VOAIHttpRequestInput& input, VByteArray& body,
+                                                         VNetworkRequestFactory factory,
+                                                         bool responseCompression, bool requestCompression) {
+    VOAIHttpRequestInputPrivate& in = *VOAIHttpRequestInputPrivate::of(input);
+    body.clear();
+
+    if (in.variableLayout == VOAIHttpRequestInput::Unset) {
+        const bool queryMethod = in.httpMethod == VString(u"GET") || in.httpMethod == VString(u"HEAD");
+        in.variableLayout =
+            queryMethod ? VOAIHttpRequestInput::UrlQuery : VOAIHttpRequestInput::UrlEncodedBody;
+    }
+
+    switch (in.variableLayout) {
+    case VOAIHttpRequestInput::UrlQuery:
+        if (!in.urlQuery.isEmpty())
+            in.urlString.append(u'?').append(in.urlQuery.toString(VUrl::FullyEncoded));
+        break;
+    case VOAIHttpRequestInput::UrlEncodedBody:
+        if (!in.urlQuery.isEmpty())
+            body = in.urlQuery.toString(VUrl::FullyEncoded).toUtf8();
+        break;
+    default:
+        buildMultiPart(in);
+        break;
+    }
+
+    const bool compressBody = !in.requestBody.isEmpty() && requestCompression && !in.isFormData;
+    if (!in.requestBody.isEmpty())
+        body = compressBody ? compressData(in.requestBody, 7, Gzip) : in.requestBody;
+
+    VNetworkRequest request = factory.createRequest(in.urlString);
+    if (!request.header(VNetworkRequest::UserAgentHeader))
+        request.setHeader(VNetworkRequest::UserAgentHeader, kDefaultUserAgent);
+
+    mergeHeaders(request, in.headers, in.variableLayout == VOAIHttpRequestInput::MultipartForm);
+
+    // Only the input's own headers count here: a factory Content-Type does not stop the default.
+    const bool inputHasContentType = in.headers.contains(VHttpHeaders::WellKnownHeader::ContentType);
+    if (body.isEmpty()) {
+        if (!inputHasContentType)
+            request.setHeader(VNetworkRequest::ContentTypeHeader, kFormUrlEncoded);
+    } else if (!in.isFormData) {
+        if (compressBody)
+            request.setRawHeader("Content-Encoding", "gzip");
+    } else if (in.variableLayout == VOAIHttpRequestInput::UrlEncodedBody && !inputHasContentType) {
+        request.setHeader(VNetworkRequest::ContentTypeHeader, kFormUrlEncoded);
+    }
+
+    request.setRawHeader("Accept-Encoding", responseCompression ? "gzip, deflate" : "identity");
+    return request;
+}
+
+} // namespace VessaOpenApiCommon

@@ -1,0 +1,219 @@
+// Response parsing: content codings undone, the body saved as a downloaded file when the caller
+// collects files, and the finished reply handed to the event loop for deletion.
+#include <VessaOpenApiCommon/VOAIHttpRequest.h>
+
+#include "http/VOAIDispositionFilename.h"
+#include "http/VOAIInflate.h"
+
+#include <VessaCore/VDir.h>
+#include <VessaCore/VLog.h>
+#include <VessaCore/VUuid.h>
+#include <VessaNetwork/VNetworkReply.h>
+#include <VessaNetwork/VRestReply.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace VessaOpenApiCommon {
+
+namespace {
+
+// Numbered names ("report (1).pdf") tried before falling back to UUID names.
+constexpr int kMaxNumberedNames = 999;
+// UUIDs do not collide in practice; the bound only keeps a misbehaving file system from looping.
+constexpr int kMaxUuidNames = 16;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    while (!s.empty() && space(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && space(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Codings are listed in the order they were applied, so they are undone from the last.
+VByteArray decodeContent(VByteArray body, std::string_view contentEncoding) {
+    std::string_view codings = contentEncoding.substr(0, contentEncoding.find(';'));
+    while (true) {
+        const std::size_t comma = codings.rfind(',');
+        const std::string_view coding =
+            trimmed(comma == std::string_view::npos ? codings : codings.substr(comma + 1));
+        if (coding.empty() || equalsIgnoringCase(coding, "identity")) {
+            // nothing to undo
+        } else if (equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "deflate")) {
+            body = detail::inflateData(body.view());
+        } else {
+            vWarning() << "Unsupported Content-Encoding:" << VByteArray(coding);
+        }
+        if (comma == std::string_view::npos)
+            break;
+        codings = codings.substr(0, comma);
+    }
+    return body;
+}
+
+VString mimeTypeOf(std::string_view contentType) {
+    if (contentType.empty())
+        return {};
+    return VString::fromUtf8(contentType.substr(0, contentType.find(';'))).trimmed().toLower();
+}
+
+// "report.pdf" -> "report (n).pdf"; a name without an extension, or one whose only dot leads it
+// (".profile"), takes the number at its end. Only the last extension counts ("a.tar (1).gz").
+VString numberedName(const VString& name, int n) {
+    const VString number = VString(u" (") + VString::number(n) + VString(u")");
+    const std::ptrdiff_t dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return name + number;
+    return name.left(dot) + number + name.mid(dot);
+}
+
+bool writeAll(int fd, const VByteArray& data) {
+    const char* p = data.constData();
+    std::ptrdiff_t left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+enum class CreateResult { Created, NameTaken, Failed };
+
+// O_EXCL: the name is claimed only when nothing (file, directory, link) is there, atomically, so a
+// file that existed before, or appeared meanwhile, is never truncated or followed.
+CreateResult createExclusively(const VString& path, const VByteArray& data, bool& writeFailed) {
+    const VByteArray native = path.toUtf8();
+    if (native.contains('\0'))
+        return CreateResult::Failed;
+    int fd;
+    do {
+        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno == EEXIST ? CreateResult::NameTaken : CreateResult::Failed;
+    writeFailed = !writeAll(fd, data);
+    if (::close(fd) != 0 && errno != EINTR)
+        writeFailed = true;
+    return CreateResult::Created;
+}
+
+// Saves the body under the chosen name or, when that name is taken on disk or in the map, under
+// the first free numbered name, and records the element under the name used.
+void saveDownload(const VByteArray& body, const VString& mimeType, std::string_view disposition,
+                  const VString& workingDirectory, VMap<VString, VOAIHttpFileElement>& files) {
+    const detail::DispositionFilename choice = detail::dispositionFilename(disposition);
+    const VString wanted =
+        choice.fileName.isEmpty() ? VUuid::createUuid().toString(VUuid::WithoutBraces) : choice.fileName;
+    const VString directory = workingDirectory + VDir::nativeSeparator();
+
+    VString name;
+    VString path;
+    CreateResult result = CreateResult::NameTaken;
+    bool writeFailed = false;
+    for (int attempt = 0; attempt <= kMaxNumberedNames + kMaxUuidNames; ++attempt) {
+        if (attempt == 0)
+            name = wanted;
+        else if (attempt <= kMaxNumberedNames)
+            name = numberedName(wanted, attempt);
+        else
+            name = VUuid::createUuid().toString(VUuid::WithoutBraces);
+        // A name the map holds stands for a file the caller still has, even if it is gone from disk.
+        if (files.contains(name))
+            continue;
+        path = directory + name;
+        result = createExclusively(path, body, writeFailed);
+        if (result != CreateResult::NameTaken)
+            break;
+    }
+
+    // The same messages the file element gives when it cannot save.
+    if (result != CreateResult::Created)
+        vDebug() << "Failed to create the file" << path;
+    else if (writeFailed)
+        vDebug() << "Failed to write data to the file" << path;
+
+    VOAIHttpFileElement element(path);
+    element.setMimeType(mimeType);
+    // A temporary element removes the file at its path; when every name was taken, that path
+    // belongs to someone else's file, which must stay.
+    element.setTemporary(choice.temporary && result != CreateResult::NameTaken);
+    files.insert_or_assign(name, std::move(element));
+}
+
+} // namespace
+
+VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const VString& workingDirectory,
+                                                VMap<VString, VOAIHttpFileElement>* files) {
+    VNetworkReply* networkReply = reply.networkReply();
+    if (!networkReply)
+        return {};
+
+    VByteArray disposition;
+    VByteArray contentType;
+    VByteArray contentEncoding;
+    if (networkReply->rawHeaderPairsCount() > 0) {
+        const VHttpHeaders& headers = networkReply->headers();
+        for (std::ptrdiff_t i = 0; i < headers.size(); ++i) {
+            const std::string_view name = headers.nameAt(i);
+            // A later field of the same name wins.
+            if (equalsIgnoringCase(name, "content-disposition"))
+                disposition = VByteArray(headers.valueAt(i));
+            else if (equalsIgnoringCase(name, "content-type"))
+                contentType = VByteArray(headers.valueAt(i));
+            else if (equalsIgnoringCase(name, "content-encoding"))
+                contentEncoding = VByteArray(headers.valueAt(i));
+        }
+    }
+
+    VByteArray body = networkReply->readAll();
+    if (!contentEncoding.isEmpty())
+        body = decodeContent(std::move(body), contentEncoding.view());
+
+    // A multipart body is returned whole, never saved.
+    const VString mimeType = mimeTypeOf(contentType.view());
+    if (files && mimeType != VString(u"multipart/form-data"))
+        saveDownload(body, mimeType, disposition.view(), workingDirectory, *files);
+
+    networkReply->deleteLater();
+    return body;
+}
+
+VOAIHttpFileElement VOAIHttpRequestWorker::getHttpFileElement(const VMap<VString, VOAIHttpFileElement>& files,
+                                                              const VString& name) {
+    if (files.empty())
+        return {};
+    if (name.isEmpty())
+        return files.begin()->second;
+    const auto it = files.find(name);
+    return it == files.end() ? VOAIHttpFileElement() : it->second;
+}
+
+} // namespace VessaOpenApiCommon
