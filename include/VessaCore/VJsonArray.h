@@ -83,8 +83,8 @@ private:
             d->refs.fetch_add(1, std::memory_order_relaxed);
     }
     void release();
-    // Makes the record this array's own before a change.
-    Vessa::detail::VJsonArrayData& detach();
+    // Makes the record this array's own before a change, with room for `room` more elements.
+    Vessa::detail::VJsonArrayData& detach(std::ptrdiff_t room = 0);
 
     Vessa::detail::VJsonArrayData* data() const;
 

@@ -165,8 +165,8 @@ private:
     }
     void release();
     Vessa::detail::VJsonObjectData* data() const;
-    // Makes the record this object's own before a change.
-    Vessa::detail::VJsonObjectData& detach();
+    // Makes the record this object's own before a change, with room for `room` more members.
+    Vessa::detail::VJsonObjectData& detach(std::ptrdiff_t room = 0);
 
     // A Vessa::detail::VJsonObjectData; null for an empty object that was never written.
     Vessa::detail::VJsonShared* d = nullptr;

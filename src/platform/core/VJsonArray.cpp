@@ -16,9 +16,11 @@ const VJsonValue& undefinedValue() {
 VJsonArray::VJsonArray(std::initializer_list<VJsonValue> values) {
     if (values.size() == 0)
         return;
-    auto* data = new VJsonArrayData;
-    data->values.assign(values.begin(), values.end());
-    d = data;
+    VJsonArrayData* r = Vessa::detail::ownRecord<VJsonArrayData>(d, values.size());
+    for (const VJsonValue& v : values) {
+        new (r->end()) VJsonValue(v);
+        ++r->count;
+    }
 }
 
 VJsonArrayData* VJsonArray::data() const {
@@ -26,31 +28,22 @@ VJsonArrayData* VJsonArray::data() const {
 }
 
 void VJsonArray::release() {
-    if (d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete data();
+    Vessa::detail::releaseRecord(data());
     d = nullptr;
 }
 
-VJsonArrayData& VJsonArray::detach() {
-    if (!d) {
-        d = new VJsonArrayData;
-    } else if (d->refs.load(std::memory_order_acquire) != 1) {
-        auto* copy = new VJsonArrayData;
-        copy->values = data()->values;
-        release();
-        d = copy;
-    }
-    return *data();
+VJsonArrayData& VJsonArray::detach(std::ptrdiff_t room) {
+    return *Vessa::detail::ownRecord<VJsonArrayData>(d, static_cast<std::size_t>(room));
 }
 
 std::ptrdiff_t VJsonArray::size() const {
-    return d ? static_cast<std::ptrdiff_t>(data()->values.size()) : 0;
+    return d ? static_cast<std::ptrdiff_t>(data()->size()) : 0;
 }
 
 const VJsonValue& VJsonArray::at(std::ptrdiff_t index) const {
-    if (!d || index < 0 || static_cast<std::size_t>(index) >= data()->values.size())
+    if (!d || index < 0 || static_cast<std::size_t>(index) >= data()->size())
         return undefinedValue();
-    return data()->values[static_cast<std::size_t>(index)];
+    return (*data())[static_cast<std::size_t>(index)];
 }
 
 bool VJsonArray::contains(const VJsonValue& value) const {
@@ -63,56 +56,55 @@ bool VJsonArray::contains(const VJsonValue& value) const {
 
 void VJsonArray::append(const VJsonValue& value) {
     // Copy first: the value may be an element of this very array.
-    VJsonValue copy(value);
-    detach().values.push_back(std::move(copy));
+    append(VJsonValue(value));
 }
 
 void VJsonArray::append(VJsonValue&& value) {
     VJsonValue moved(std::move(value));
-    detach().values.push_back(std::move(moved));
+    VJsonArrayData& r = detach(1);
+    new (r.end()) VJsonValue(std::move(moved));
+    ++r.count;
 }
 
 void VJsonArray::insert(std::ptrdiff_t index, const VJsonValue& value) {
     VJsonValue copy(value);
-    auto& values = detach().values;
-    const auto at = std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(values.size()));
-    values.insert(values.begin() + at, std::move(copy));
+    const auto at = static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(index, 0, size()));
+    Vessa::detail::insertItem(&detach(1), at, std::move(copy));
 }
 
 void VJsonArray::replace(std::ptrdiff_t index, const VJsonValue& value) {
     if (index < 0 || index >= size())
         return;
     VJsonValue copy(value);
-    detach().values[static_cast<std::size_t>(index)] = std::move(copy);
+    detach()[static_cast<std::size_t>(index)] = std::move(copy);
 }
 
 void VJsonArray::removeAt(std::ptrdiff_t index) {
     if (index < 0 || index >= size())
         return;
-    auto& values = detach().values;
-    values.erase(values.begin() + index);
+    Vessa::detail::eraseItem(&detach(), static_cast<std::size_t>(index));
 }
 
 VJsonValue VJsonArray::takeAt(std::ptrdiff_t index) {
     if (index < 0 || index >= size())
         return VJsonValue(VJsonValue::Undefined);
-    auto& values = detach().values;
-    VJsonValue taken = std::move(values[static_cast<std::size_t>(index)]);
-    values.erase(values.begin() + index);
+    VJsonArrayData& r = detach();
+    VJsonValue taken = std::move(r[static_cast<std::size_t>(index)]);
+    Vessa::detail::eraseItem(&r, static_cast<std::size_t>(index));
     return taken;
 }
 
 void VJsonArray::reserve(std::ptrdiff_t n) {
-    if (n > 0)
-        detach().values.reserve(static_cast<std::size_t>(n));
+    if (n > size())
+        detach(n - size());
 }
 
 VJsonArray::const_iterator VJsonArray::begin() const {
-    return d ? data()->values.data() : nullptr;
+    return d ? data()->begin() : nullptr;
 }
 
 VJsonArray::const_iterator VJsonArray::end() const {
-    return d ? data()->values.data() + data()->values.size() : nullptr;
+    return d ? data()->end() : nullptr;
 }
 
 bool operator==(const VJsonArray& a, const VJsonArray& b) {
@@ -120,7 +112,7 @@ bool operator==(const VJsonArray& a, const VJsonArray& b) {
         return true;
     if (a.size() != b.size())
         return false;
-    return a.size() == 0 || a.data()->values == b.data()->values;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 VDebug& operator<<(VDebug& debug, const VJsonArray& array) {

@@ -44,31 +44,96 @@ void dropThreadParserIfLarge() {
     }
 }
 
-// Depth is bounded by the parser's maximum depth, so the recursion is too.
-void build(VJsonValue& out, dom::element e) {
+// Object fields gathered before their members are built in key order. One scratch area per
+// thread, used as a stack: a nested object's fields go after its parent's.
+struct Field {
+    std::string_view key;
+    dom::element value;
+};
+struct Scratch {
+    std::vector<Field> fields;
+    std::vector<std::uint32_t> order;
+};
+thread_local Scratch t_scratch;
+
+bool keyLess(std::string_view a, std::string_view b) {
+    return Vessa::detail::compareKeys(a, b) < 0;
+}
+
+// Builds our values from simdjson's. Depth is bounded by the parser's maximum depth, so the
+// recursion is too.
+struct DomBuilder {
+    // The thread's scratch, looked up once per document rather than per object.
+    std::vector<Field>& t_fields;
+    std::vector<std::uint32_t>& t_order;
+
+    void build(VJsonValue& out, dom::element e);
+};
+
+void DomBuilder::build(VJsonValue& out, dom::element e) {
     switch (e.type()) {
     case dom::element_type::ARRAY: {
         const dom::array array = e.get_array().value_unsafe();
-        auto* data = new VJsonArrayData;
-        VJsonBuilder::adoptArray(out, data);
-        data->values.reserve(array.size());
+        auto* r = Vessa::detail::createRecord<VJsonArrayData>(array.size());
+        VJsonBuilder::adoptArray(out, r);
         for (dom::element child : array) {
-            data->values.emplace_back(nullptr);
-            build(data->values.back(), child);
+            VJsonValue* v = new (r->end()) VJsonValue(nullptr);
+            ++r->count;
+            build(*v, child);
         }
         break;
     }
     case dom::element_type::OBJECT: {
         const dom::object object = e.get_object().value_unsafe();
-        auto* data = new VJsonObjectData;
-        VJsonBuilder::adoptObject(out, data);
-        data->members.reserve(object.size());
-        for (dom::key_value_pair field : object) {
-            VJsonObject::Member& m = data->members.emplace_back();
-            VJsonBuilder::setString(VJsonBuilder::memberKey(m), field.key);
-            build(VJsonBuilder::memberValue(m), field.value);
+        const std::size_t base = t_fields.size();
+        for (dom::key_value_pair field : object)
+            t_fields.push_back(Field{field.key, field.value});
+        const std::size_t n = t_fields.size() - base;
+        auto* r = Vessa::detail::createRecord<VJsonObjectData>(n);
+        VJsonBuilder::adoptObject(out, r);
+        const Field* fields = t_fields.data() + base;
+        bool ordered = true;
+        for (std::size_t i = 1; i < n && ordered; ++i)
+            ordered = keyLess(fields[i - 1].key, fields[i].key);
+        if (ordered) {
+            for (std::size_t i = 0; i < n; ++i) {
+                auto* m = new (r->end()) VJsonObject::Member;
+                ++r->count;
+                VJsonBuilder::setString(VJsonBuilder::memberKey(*m), t_fields[base + i].key);
+                build(VJsonBuilder::memberValue(*m), t_fields[base + i].value);
+            }
+        } else {
+            // A stable order of field indexes; of equal keys the last one is built.
+            const std::size_t orderBase = t_order.size();
+            for (std::size_t i = 0; i < n; ++i)
+                t_order.push_back(static_cast<std::uint32_t>(i));
+            std::uint32_t* order = t_order.data() + orderBase;
+            if (n <= 24) {
+                for (std::size_t i = 1; i < n; ++i) {
+                    const std::uint32_t moving = order[i];
+                    std::size_t j = i;
+                    for (; j > 0 && keyLess(fields[moving].key, fields[order[j - 1]].key); --j)
+                        order[j] = order[j - 1];
+                    order[j] = moving;
+                }
+            } else {
+                std::stable_sort(order, order + n, [fields](std::uint32_t a, std::uint32_t b) {
+                    return keyLess(fields[a].key, fields[b].key);
+                });
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                // The scratch areas may grow while children are built: index them afresh.
+                const std::uint32_t at = t_order[orderBase + i];
+                if (i + 1 < n && t_fields[base + at].key == t_fields[base + t_order[orderBase + i + 1]].key)
+                    continue;
+                auto* m = new (r->end()) VJsonObject::Member;
+                ++r->count;
+                VJsonBuilder::setString(VJsonBuilder::memberKey(*m), t_fields[base + at].key);
+                build(VJsonBuilder::memberValue(*m), t_fields[base + at].value);
+            }
+            t_order.resize(orderBase);
         }
-        VJsonBuilder::sortMembers(data->members);
+        t_fields.resize(base);
         break;
     }
     case dom::element_type::INT64:
@@ -183,8 +248,8 @@ private:
         if (depth > VJsonDocument::MaximumDepth)
             return fail(VJsonParseError::DeepNesting);
         ++m_p; // [
-        auto* data = new VJsonArrayData;
-        VJsonBuilder::adoptArray(out, data);
+        VJsonBuilder::adoptArray(out, Vessa::detail::createRecord<VJsonArrayData>(0));
+        Vessa::detail::VJsonShared* holder = VJsonBuilder::array(out);
         skipSpace();
         if (m_p != m_end && *m_p == ']') {
             ++m_p;
@@ -192,8 +257,11 @@ private:
         }
         for (;;) {
             skipSpace();
-            data->values.emplace_back(nullptr);
-            if (!parseValue(data->values.back(), depth))
+            VJsonArrayData* r = Vessa::detail::ownRecord<VJsonArrayData>(holder, 1);
+            VJsonBuilder::adoptArray(out, r); // the record may have moved
+            VJsonValue* v = new (r->end()) VJsonValue(nullptr);
+            ++r->count;
+            if (!parseValue(*v, depth))
                 return false;
             skipSpace();
             if (m_p == m_end)
@@ -212,8 +280,8 @@ private:
         if (depth > VJsonDocument::MaximumDepth)
             return fail(VJsonParseError::DeepNesting);
         ++m_p; // {
-        auto* data = new VJsonObjectData;
-        VJsonBuilder::adoptObject(out, data);
+        VJsonBuilder::adoptObject(out, Vessa::detail::createRecord<VJsonObjectData>(0));
+        Vessa::detail::VJsonShared* holder = VJsonBuilder::object(out);
         skipSpace();
         if (m_p != m_end && *m_p == '}') {
             ++m_p;
@@ -236,16 +304,19 @@ private:
                 return fail(VJsonParseError::MissingNameSeparator);
             ++m_p;
             skipSpace();
-            VJsonObject::Member& m = data->members.emplace_back();
-            VJsonBuilder::setString(VJsonBuilder::memberKey(m), key);
-            if (!parseValue(VJsonBuilder::memberValue(m), depth))
+            VJsonObjectData* r = Vessa::detail::ownRecord<VJsonObjectData>(holder, 1);
+            VJsonBuilder::adoptObject(out, r); // the record may have moved
+            auto* m = new (r->end()) VJsonObject::Member;
+            ++r->count;
+            VJsonBuilder::setString(VJsonBuilder::memberKey(*m), key);
+            if (!parseValue(VJsonBuilder::memberValue(*m), depth))
                 return false;
             skipSpace();
             if (m_p == m_end)
                 return fail(VJsonParseError::UnexpectedEnd);
             if (*m_p == '}') {
                 ++m_p;
-                VJsonBuilder::sortMembers(data->members);
+                VJsonBuilder::sortMembers(*VJsonBuilder::object(out));
                 return true;
             }
             if (*m_p != ',')
@@ -565,7 +636,8 @@ VJsonDocument VJsonDocument::fromJson(const VByteArray& json, VJsonParseError* e
         const dom::element root = parsed.value_unsafe();
         const dom::element_type kind = root.type();
         if (kind == dom::element_type::ARRAY || kind == dom::element_type::OBJECT) {
-            build(document.m_root, root);
+            DomBuilder builder{t_scratch.fields, t_scratch.order};
+            builder.build(document.m_root, root);
         } else {
             std::ptrdiff_t at = 0;
             while (at < json.size() &&
@@ -836,7 +908,7 @@ public:
             string(v.stringView());
             break;
         case Repr::Array: {
-            const auto& values = VJsonBuilder::array(v)->values;
+            const VJsonArrayData& values = *VJsonBuilder::array(v);
             put('[');
             if (values.empty()) {
                 put(']');
@@ -857,7 +929,7 @@ public:
             break;
         }
         case Repr::Object: {
-            const auto& members = VJsonBuilder::object(v)->members;
+            const VJsonObjectData& members = *VJsonBuilder::object(v);
             put('{');
             bool first = true;
             for (const VJsonObject::Member& m : members) {

@@ -10,7 +10,7 @@ using Vessa::detail::Utf8Key;
 using Vessa::detail::VJsonObjectData;
 using Member = VJsonObject::Member;
 
-void VJsonBuilder::sortMembers(std::vector<Member>& members) {
+void VJsonBuilder::sortMembers(VJsonObjectData& members) {
     const std::size_t n = members.size();
     bool ordered = true;
     for (std::size_t i = 1; i < n && ordered; ++i)
@@ -32,7 +32,10 @@ void VJsonBuilder::sortMembers(std::vector<Member>& members) {
             members[j] = std::move(moving);
         }
     } else {
-        std::stable_sort(members.begin(), members.end(), less);
+        std::vector<Member> sorted(std::make_move_iterator(members.begin()),
+                                   std::make_move_iterator(members.end()));
+        std::stable_sort(sorted.begin(), sorted.end(), less);
+        std::move(sorted.begin(), sorted.end(), members.begin());
     }
     // Of equal keys (now adjacent, in text order) the last one wins.
     std::size_t out = 0;
@@ -43,24 +46,24 @@ void VJsonBuilder::sortMembers(std::vector<Member>& members) {
             members[out] = std::move(members[i]);
         ++out;
     }
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(out), members.end());
+    for (std::size_t i = out; i < n; ++i)
+        members[i].~Member();
+    members.count = out;
 }
 
 VJsonObject::VJsonObject(std::initializer_list<std::pair<VString, VJsonValue>> members) {
     if (members.size() == 0)
         return;
-    auto* data = new VJsonObjectData;
-    data->members.reserve(members.size());
+    VJsonObjectData* r = Vessa::detail::ownRecord<VJsonObjectData>(d, members.size());
     for (const auto& [key, value] : members) {
         if (value.isUndefined())
             continue;
-        Member m;
-        VJsonBuilder::memberKey(m) = VJsonValue(key);
-        VJsonBuilder::memberValue(m) = value;
-        data->members.push_back(std::move(m));
+        Member* m = new (r->end()) Member;
+        ++r->count;
+        VJsonBuilder::memberKey(*m) = VJsonValue(key);
+        VJsonBuilder::memberValue(*m) = value;
     }
-    VJsonBuilder::sortMembers(data->members);
-    d = data;
+    VJsonBuilder::sortMembers(*r);
 }
 
 VJsonObjectData* VJsonObject::data() const {
@@ -68,33 +71,24 @@ VJsonObjectData* VJsonObject::data() const {
 }
 
 void VJsonObject::release() {
-    if (d->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete data();
+    Vessa::detail::releaseRecord(data());
     d = nullptr;
 }
 
-VJsonObjectData& VJsonObject::detach() {
-    if (!d) {
-        d = new VJsonObjectData;
-    } else if (d->refs.load(std::memory_order_acquire) != 1) {
-        auto* copy = new VJsonObjectData;
-        copy->members = data()->members;
-        release();
-        d = copy;
-    }
-    return *data();
+VJsonObjectData& VJsonObject::detach(std::ptrdiff_t room) {
+    return *Vessa::detail::ownRecord<VJsonObjectData>(d, static_cast<std::size_t>(room));
 }
 
 std::ptrdiff_t VJsonObject::size() const {
-    return d ? static_cast<std::ptrdiff_t>(data()->members.size()) : 0;
+    return d ? static_cast<std::ptrdiff_t>(data()->size()) : 0;
 }
 
 VStringList VJsonObject::keys() const {
     VStringList keys;
     if (!d)
         return keys;
-    keys.reserve(data()->members.size());
-    for (const Member& m : data()->members)
+    keys.reserve(data()->size());
+    for (const Member& m : *data())
         keys.push_back(m.key());
     return keys;
 }
@@ -102,10 +96,10 @@ VStringList VJsonObject::keys() const {
 VJsonObject::const_iterator VJsonObject::find(std::string_view utf8Key) const {
     if (!d)
         return end();
-    const auto& members = data()->members;
+    const VJsonObjectData& members = *data();
     const std::size_t i = lowerBound(members, utf8Key);
     if (i < members.size() && members[i].keyView() == utf8Key)
-        return const_iterator(members.data() + i);
+        return const_iterator(members.begin() + i);
     return end();
 }
 
@@ -135,14 +129,18 @@ VJsonValue& VJsonObject::operator[](const VString& key) {
 }
 
 VJsonValue& VJsonObject::operator[](std::string_view utf8Key) {
-    auto& members = detach().members;
-    const std::size_t i = lowerBound(members, utf8Key);
-    if (i < members.size() && members[i].keyView() == utf8Key)
-        return VJsonBuilder::memberValue(members[i]);
+    const const_iterator it = find(utf8Key);
+    if (it != end()) {
+        const auto i = static_cast<std::size_t>(it - begin());
+        return VJsonBuilder::memberValue(detach()[i]);
+    }
+    // The key is made before the record may move: it may point into this object.
     Member m;
     VJsonBuilder::memberKey(m) = VJsonValue::fromUtf8(utf8Key);
-    const auto at = members.insert(members.begin() + static_cast<std::ptrdiff_t>(i), std::move(m));
-    return VJsonBuilder::memberValue(*at);
+    VJsonObjectData& members = detach(1);
+    const std::size_t i = lowerBound(members, VJsonBuilder::memberKey(m).stringView());
+    Vessa::detail::insertItem(&members, i, std::move(m));
+    return VJsonBuilder::memberValue(members[i]);
 }
 
 void VJsonObject::insert(const VString& key, const VJsonValue& value) {
@@ -162,18 +160,19 @@ void VJsonObject::insert(std::string_view utf8Key, VJsonValue&& value) {
         remove(utf8Key);
         return;
     }
-    // Take the value first: it may be a member of this very object.
-    VJsonValue taken(std::move(value));
-    auto& members = detach().members;
-    const std::size_t i = lowerBound(members, utf8Key);
-    if (i < members.size() && members[i].keyView() == utf8Key) {
-        VJsonBuilder::memberValue(members[i]) = std::move(taken);
+    // Take the value and the key first: either may live in this very object.
+    Member m;
+    VJsonBuilder::memberValue(m) = std::move(value);
+    const const_iterator it = find(utf8Key);
+    if (it != end()) {
+        const auto i = static_cast<std::size_t>(it - begin());
+        VJsonBuilder::memberValue(detach()[i]) = std::move(VJsonBuilder::memberValue(m));
         return;
     }
-    Member m;
     VJsonBuilder::memberKey(m) = VJsonValue::fromUtf8(utf8Key);
-    VJsonBuilder::memberValue(m) = std::move(taken);
-    members.insert(members.begin() + static_cast<std::ptrdiff_t>(i), std::move(m));
+    VJsonObjectData& members = detach(1);
+    const std::size_t i = lowerBound(members, VJsonBuilder::memberKey(m).stringView());
+    Vessa::detail::insertItem(&members, i, std::move(m));
 }
 
 void VJsonObject::remove(const VString& key) {
@@ -181,30 +180,30 @@ void VJsonObject::remove(const VString& key) {
 }
 
 void VJsonObject::remove(std::string_view utf8Key) {
-    if (find(utf8Key) == end())
+    const const_iterator it = find(utf8Key);
+    if (it == end())
         return;
-    auto& members = detach().members;
-    const std::size_t i = lowerBound(members, utf8Key);
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+    const auto i = static_cast<std::size_t>(it - begin());
+    Vessa::detail::eraseItem(&detach(), i);
 }
 
 VJsonValue VJsonObject::take(const VString& key) {
-    const Utf8Key utf8(key.view());
-    if (find(utf8.view()) == end())
+    const const_iterator it = find(key);
+    if (it == end())
         return VJsonValue(VJsonValue::Undefined);
-    auto& members = detach().members;
-    const std::size_t i = lowerBound(members, utf8.view());
+    const auto i = static_cast<std::size_t>(it - begin());
+    VJsonObjectData& members = detach();
     VJsonValue taken = std::move(VJsonBuilder::memberValue(members[i]));
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(i));
+    Vessa::detail::eraseItem(&members, i);
     return taken;
 }
 
 VJsonObject::const_iterator VJsonObject::begin() const {
-    return const_iterator(d ? data()->members.data() : nullptr);
+    return const_iterator(d ? data()->begin() : nullptr);
 }
 
 VJsonObject::const_iterator VJsonObject::end() const {
-    return const_iterator(d ? data()->members.data() + data()->members.size() : nullptr);
+    return const_iterator(d ? data()->end() : nullptr);
 }
 
 bool operator==(const VJsonObject& a, const VJsonObject& b) {

@@ -102,10 +102,10 @@ VJsonValue::VJsonValue(Type type) {
         setRepr(Repr::ShortString);
         break;
     case Array:
-        setSharedRecord(Repr::Array, new VJsonArrayData);
+        setSharedRecord(Repr::Array, Vessa::detail::createRecord<VJsonArrayData>(0));
         break;
     case Object:
-        setSharedRecord(Repr::Object, new VJsonObjectData);
+        setSharedRecord(Repr::Object, Vessa::detail::createRecord<VJsonObjectData>(0));
         break;
     case Undefined:
         setRepr(Repr::Undefined);
@@ -155,12 +155,12 @@ VJsonValue::VJsonValue(const VJsonArray& array) {
         array.d->refs.fetch_add(1, std::memory_order_relaxed);
         setSharedRecord(Repr::Array, array.d);
     } else {
-        setSharedRecord(Repr::Array, new VJsonArrayData);
+        setSharedRecord(Repr::Array, Vessa::detail::createRecord<VJsonArrayData>(0));
     }
 }
 
 VJsonValue::VJsonValue(VJsonArray&& array) {
-    setSharedRecord(Repr::Array, array.d ? array.d : new VJsonArrayData);
+    setSharedRecord(Repr::Array, array.d ? array.d : Vessa::detail::createRecord<VJsonArrayData>(0));
     array.d = nullptr;
 }
 
@@ -169,12 +169,12 @@ VJsonValue::VJsonValue(const VJsonObject& object) {
         object.d->refs.fetch_add(1, std::memory_order_relaxed);
         setSharedRecord(Repr::Object, object.d);
     } else {
-        setSharedRecord(Repr::Object, new VJsonObjectData);
+        setSharedRecord(Repr::Object, Vessa::detail::createRecord<VJsonObjectData>(0));
     }
 }
 
 VJsonValue::VJsonValue(VJsonObject&& object) {
-    setSharedRecord(Repr::Object, object.d ? object.d : new VJsonObjectData);
+    setSharedRecord(Repr::Object, object.d ? object.d : Vessa::detail::createRecord<VJsonObjectData>(0));
     object.d = nullptr;
 }
 
@@ -223,18 +223,21 @@ void VJsonValue::setUtf8(std::string_view bytes) {
 }
 
 void VJsonValue::release() {
-    Vessa::detail::VJsonShared* shared = sharedRecord();
+    VJsonBuilder::destroyShared(repr(), sharedRecord());
+}
+
+void VJsonBuilder::destroyShared(Repr repr, Vessa::detail::VJsonShared* shared) {
     if (shared->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    switch (repr()) {
+    switch (repr) {
     case Repr::LongString:
         VJsonStringData::destroy(static_cast<VJsonStringData*>(shared));
         break;
     case Repr::Array:
-        delete static_cast<VJsonArrayData*>(shared);
+        Vessa::detail::destroyRecord(static_cast<VJsonArrayData*>(shared));
         break;
     case Repr::Object:
-        delete static_cast<VJsonObjectData*>(shared);
+        Vessa::detail::destroyRecord(static_cast<VJsonObjectData*>(shared));
         break;
     default:
         break;
@@ -366,17 +369,17 @@ VJsonValue VJsonValue::operator[](std::string_view utf8Key) const {
     const VJsonObjectData* d = objectData();
     if (!d)
         return VJsonValue(Undefined);
-    const std::size_t i = Vessa::detail::lowerBound(d->members, utf8Key);
-    if (i < d->members.size() && d->members[i].keyView() == utf8Key)
-        return d->members[i].value();
+    const std::size_t i = Vessa::detail::lowerBound(*d, utf8Key);
+    if (i < d->size() && (*d)[i].keyView() == utf8Key)
+        return (*d)[i].value();
     return VJsonValue(Undefined);
 }
 
 VJsonValue VJsonValue::operator[](std::ptrdiff_t index) const {
     const VJsonArrayData* d = arrayData();
-    if (!d || index < 0 || static_cast<std::size_t>(index) >= d->values.size())
+    if (!d || index < 0 || static_cast<std::size_t>(index) >= d->size())
         return VJsonValue(Undefined);
-    return d->values[static_cast<std::size_t>(index)];
+    return (*d)[static_cast<std::size_t>(index)];
 }
 
 bool operator==(const VJsonValue& a, const VJsonValue& b) {
@@ -402,11 +405,14 @@ bool operator==(const VJsonValue& a, const VJsonValue& b) {
         return true;
     case Repr::Bool:
         return VJsonBuilder::boolean(a) == VJsonBuilder::boolean(b);
-    case Repr::Array:
-        return a.arrayData() == b.arrayData() || a.arrayData()->values == b.arrayData()->values;
+    case Repr::Array: {
+        const VJsonArrayData& x = *a.arrayData();
+        const VJsonArrayData& y = *b.arrayData();
+        return &x == &y || std::equal(x.begin(), x.end(), y.begin(), y.end());
+    }
     case Repr::Object: {
-        const auto& x = a.objectData()->members;
-        const auto& y = b.objectData()->members;
+        const VJsonObjectData& x = *a.objectData();
+        const VJsonObjectData& y = *b.objectData();
         if (&x == &y)
             return true;
         if (x.size() != y.size())

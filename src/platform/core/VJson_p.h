@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Vessa::detail {
@@ -32,14 +33,99 @@ struct VJsonStringData : VJsonShared {
     }
 };
 
-struct VJsonArrayData : VJsonShared {
-    std::vector<VJsonValue> values;
+// The items of an array or object record follow its header in the same allocation, so that a
+// container costs one allocation. A record grows by moving into a larger one, which only its
+// single holder may do (after copy on write).
+template <typename T> struct VJsonItems : VJsonShared {
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+
+    static constexpr std::size_t kHeader =
+        (sizeof(VJsonShared) + 2 * sizeof(std::size_t) + alignof(T) - 1) / alignof(T) * alignof(T);
+    T* begin() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + kHeader); }
+    const T* begin() const {
+        return reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + kHeader);
+    }
+    T* end() { return begin() + count; }
+    const T* end() const { return begin() + count; }
+    std::size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    T& operator[](std::size_t i) { return begin()[i]; }
+    const T& operator[](std::size_t i) const { return begin()[i]; }
 };
 
-struct VJsonObjectData : VJsonShared {
-    // Sorted by key (compareKeys), no two keys equal.
-    std::vector<VJsonObject::Member> members;
+struct VJsonArrayData : VJsonItems<VJsonValue> {
+    using Item = VJsonValue;
 };
+
+struct VJsonObjectData : VJsonItems<VJsonObject::Member> {
+    // Items sorted by key (compareKeys), no two keys equal.
+    using Item = VJsonObject::Member;
+};
+
+template <typename R> R* createRecord(std::size_t capacity) {
+    static_assert(sizeof(R) <= R::kHeader);
+    void* memory = ::operator new(R::kHeader + capacity * sizeof(typename R::Item));
+    R* r = new (memory) R;
+    r->capacity = capacity;
+    return r;
+}
+
+template <typename R> void destroyRecord(R* r);
+
+// Drops one reference; the last one destroys the record.
+template <typename R> void releaseRecord(R* r) {
+    if (r->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        destroyRecord(r);
+}
+
+template <typename R> R* cloneRecord(const R& from, std::size_t capacity) {
+    using Item = typename R::Item;
+    R* r = createRecord<R>(std::max(capacity, from.count));
+    for (const Item& item : from) {
+        new (r->end()) Item(item);
+        ++r->count;
+    }
+    return r;
+}
+
+// Makes `holder` (null, shared or not) a record of its own with room for `room` more items.
+template <typename R> R* ownRecord(VJsonShared*& holder, std::size_t room) {
+    using Item = typename R::Item;
+    R* r = static_cast<R*>(holder);
+    if (!r) {
+        r = createRecord<R>(room);
+    } else if (r->refs.load(std::memory_order_acquire) != 1) {
+        R* copy = cloneRecord(*r, r->count + room);
+        releaseRecord(r);
+        r = copy;
+    } else if (r->capacity - r->count < room) {
+        R* bigger = createRecord<R>(std::max(r->count + room, 2 * r->capacity));
+        for (Item& item : *r) {
+            new (bigger->end()) Item(std::move(item));
+            ++bigger->count;
+        }
+        destroyRecord(r);
+        r = bigger;
+    }
+    holder = r;
+    return r;
+}
+
+// The record must have room (ownRecord).
+template <typename R> void insertItem(R* r, std::size_t at, typename R::Item&& item) {
+    using Item = typename R::Item;
+    new (r->end()) Item(std::move(item));
+    ++r->count;
+    std::rotate(r->begin() + at, r->end() - 1, r->end());
+}
+
+template <typename R> void eraseItem(R* r, std::size_t at) {
+    using Item = typename R::Item;
+    std::move(r->begin() + at + 1, r->end(), r->begin() + at);
+    --r->count;
+    r->end()->~Item();
+}
 
 // Orders UTF-8 keys as their UTF-16 forms order by code unit: byte order is code point order,
 // which differs from UTF-16 order only where U+E000..U+FFFF (lead bytes EE, EF) meets the
@@ -64,7 +150,7 @@ inline int compareKeys(std::string_view a, std::string_view b) {
 }
 
 // Index of the first member whose key is not less than key.
-inline std::size_t lowerBound(const std::vector<VJsonObject::Member>& members, std::string_view key) {
+inline std::size_t lowerBound(const VJsonObjectData& members, std::string_view key) {
     std::size_t lo = 0, hi = members.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
@@ -94,8 +180,28 @@ private:
 struct VJsonBuilder {
     using Repr = VJsonValue::Repr;
 
-    // `bytes` must be well-formed UTF-8.
-    static void setString(VJsonValue& v, std::string_view bytes) { v.setUtf8(bytes); }
+    // `bytes` must be well-formed UTF-8. The value must hold no record.
+    static void setString(VJsonValue& v, std::string_view bytes) {
+        if (bytes.size() <= VJsonValue::kShortCapacity) {
+            if (!bytes.empty())
+                std::memcpy(v.m_raw, bytes.data(), bytes.size());
+            v.m_raw[VJsonValue::kShortSizeAt] = static_cast<unsigned char>(bytes.size());
+            v.setRepr(Repr::ShortString);
+        } else {
+            v.setSharedRecord(Repr::LongString, Vessa::detail::VJsonStringData::create(bytes));
+        }
+    }
+    // What the destructor does, without the call into the exported class.
+    static void destroy(VJsonValue& v) {
+        if (v.isShared())
+            destroyShared(v.repr(), v.sharedRecord());
+    }
+    static void destroy(VJsonObject::Member& m) {
+        destroy(m.m_key);
+        destroy(m.m_value);
+    }
+    // Drops one reference to a value's record; the last one frees it.
+    static void destroyShared(Repr repr, Vessa::detail::VJsonShared* shared);
     static void setInteger(VJsonValue& v, std::int64_t n) {
         std::memcpy(v.m_raw, &n, sizeof n);
         v.setRepr(Repr::Integer);
@@ -134,13 +240,24 @@ struct VJsonBuilder {
     static const VJsonValue& memberValue(const VJsonObject::Member& m) { return m.m_value; }
 
     // Sorts members gathered in text order by key; of equal keys the last one stays.
-    static void sortMembers(std::vector<VJsonObject::Member>& members);
+    static void sortMembers(Vessa::detail::VJsonObjectData& members);
 
     static Vessa::detail::VJsonArrayData* arrayOf(const VJsonArray& a) { return a.data(); }
     static Vessa::detail::VJsonObjectData* objectOf(const VJsonObject& o) { return o.data(); }
 };
 
 namespace Vessa::detail {
+
+template <typename R> void destroyRecord(R* r) {
+    using Item = typename R::Item;
+    // The items' destructors are skipped: VJsonBuilder::destroy does all they would do.
+    static_assert(std::is_same_v<Item, VJsonValue> || std::is_same_v<Item, VJsonObject::Member>);
+    for (Item& item : *r)
+        VJsonBuilder::destroy(item);
+    r->~R();
+    ::operator delete(r);
+}
+
 // The writer shared by documents and log rendering.
 void writeJson(std::string& out, const VJsonValue& value, bool indented);
 } // namespace Vessa::detail
