@@ -6,6 +6,7 @@
 #include <VessaCore/VJsonValue.h>
 #include <VessaCore/VLog.h>
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -13,100 +14,121 @@ namespace VessaOpenApiCommon {
 
 namespace {
 
-// JSON strings and keys are held as UTF-8, which is what percent-encoding works on, so the
-// result is assembled in UTF-8 and turned into a string once at the end.
-struct Pieces {
-    explicit Pieces(const SerializationOptions& options)
-        : suffix(options.suffix.toStdString()), assignOperator(options.assignOperator.toStdString()),
-          delimiter(options.delimiter.toStdString()),
-          percentEncode(options.flags.testFlag(SerializationFlag::PercentEncode)) {}
-    std::string suffix;
-    std::string assignOperator;
-    std::string delimiter;
-    bool percentEncode;
-};
+// The result is built in one UTF-16 buffer: the pieces are strings already, and JSON text (held
+// as UTF-8) is nearly always ASCII, which widens without a decoder.
+class Builder {
+public:
+    explicit Builder(const VString& start) : m_out(start.view()) {}
 
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-void appendText(std::string& out, std::string_view text, bool percentEncode) {
-    if (percentEncode) {
-        for (unsigned char c : text) {
-            if (!isUnreserved(c)) {
-                out.append(VByteArray(text).toPercentEncoding().view());
+    void reserve(std::ptrdiff_t n) { m_out.reserve(static_cast<std::size_t>(n)); }
+    void append(const VString& s) { m_out.append(s.view()); }
+    void appendAscii(std::string_view ascii) {
+        for (char c : ascii)
+            m_out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    }
+    void appendUtf8(std::string_view utf8) {
+        for (char c : utf8) {
+            if (static_cast<unsigned char>(c) >= 0x80) {
+                m_out.append(VString::fromUtf8(utf8).view());
                 return;
             }
         }
+        appendAscii(utf8);
     }
-    out.append(text);
-}
+    // Text in UTF-8, percent-encoded by the URL encoder when asked.
+    void appendText(std::string_view utf8, bool percentEncode) {
+        if (!percentEncode)
+            return appendUtf8(utf8);
+        for (char c : utf8) {
+            if (!isUnreserved(static_cast<unsigned char>(c))) {
+                appendAscii(VByteArray(utf8).toPercentEncoding().view());
+                return;
+            }
+        }
+        appendAscii(utf8);
+    }
+    // Strings as they are, booleans as true/false, integers in decimal, doubles in the shortest
+    // form that reads back; null, arrays and objects give nothing.
+    void appendScalar(const VJsonValue& value, bool percentEncode) {
+        if (value.isString()) {
+            appendText(value.stringView(), percentEncode);
+        } else if (value.isBool()) {
+            appendAscii(value.toBool() ? "true" : "false");
+        } else if (value.isInteger()) {
+            // Decimal digits, as VByteArray::number writes them, without a temporary.
+            char digits[24];
+            const char* end = std::to_chars(digits, digits + sizeof digits, value.toInteger()).ptr;
+            appendAscii(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        } else if (value.isDouble()) {
+            // An exponent's "+" is the one character of a number that encoding changes.
+            appendText(VByteArray::number(value.toDouble()).view(), percentEncode);
+        }
+    }
+    void chop(std::ptrdiff_t n) {
+        m_out.resize(n < static_cast<std::ptrdiff_t>(m_out.size()) ? m_out.size() - n : 0);
+    }
+    VString take() { return VString(std::move(m_out)); }
 
-// Strings as they are, booleans as true/false, integers in decimal, doubles in the shortest form
-// that reads back; null, arrays and objects give nothing.
-void appendScalar(std::string& out, const VJsonValue& value, bool percentEncode) {
-    if (value.isString()) {
-        appendText(out, value.stringView(), percentEncode);
-    } else if (value.isBool()) {
-        out.append(value.toBool() ? "true" : "false");
-    } else if (value.isInteger()) {
-        out.append(VByteArray::number(value.toInteger()).view());
-    } else if (value.isDouble()) {
-        // An exponent's "+" is the one character of a number that encoding changes.
-        appendText(out, VByteArray::number(value.toDouble()).view(), percentEncode);
+private:
+    static bool isUnreserved(unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.' || c == '_' || c == '~';
     }
-}
+    std::u16string m_out;
+};
 
 VString serializeArray(const VJsonArray& array, const SerializationOptions& options) {
     if (array.isEmpty()) {
         vWarning("%s", "serializeArrayValue: array is empty!");
         return options.suffix;
     }
-    const Pieces pieces(options);
+    const bool percentEncode = options.flags.testFlag(SerializationFlag::PercentEncode);
     // Exploded form and matrix arrays repeat the name in front of every item.
     const bool repeatName = options.flags.testFlag(SerializationFlag::Explode) &&
                             (options.style == "form" || options.style == "matrix");
-    std::string out = pieces.suffix;
+    Builder out(options.suffix);
     const std::ptrdiff_t count = array.size();
+    out.reserve(count * (options.suffix.size() + options.delimiter.size() + 8));
     for (std::ptrdiff_t i = 0; i < count; ++i) {
         if (i > 0 && repeatName)
-            out.append(pieces.suffix);
-        appendScalar(out, array.at(i), pieces.percentEncode);
+            out.append(options.suffix);
+        out.appendScalar(array.at(i), percentEncode);
         if (i + 1 < count)
-            out.append(pieces.delimiter);
+            out.append(options.delimiter);
     }
-    return VString::fromUtf8(out);
+    return out.take();
 }
 
 VString serializeObject(const VJsonObject& object, const SerializationOptions& options) {
-    const Pieces pieces(options);
-    std::string out;
+    const bool percentEncode = options.flags.testFlag(SerializationFlag::PercentEncode);
     if (options.style == "deepObject") {
+        Builder out{VString()};
+        out.reserve(object.size() *
+                    (options.suffix.size() + options.delimiter.size() + options.assignOperator.size() + 24));
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (it != object.begin())
-                out.append(pieces.delimiter);
-            out.append(pieces.suffix);
+                out.append(options.delimiter);
+            out.append(options.suffix);
             // "[key]" encoded as a whole gives %5B, the encoded key and %5D.
-            out.append(pieces.percentEncode ? "%5B" : "[");
-            appendText(out, it.keyView(), pieces.percentEncode);
-            out.append(pieces.percentEncode ? "%5D" : "]");
-            out.append(pieces.assignOperator);
-            appendScalar(out, it.value(), pieces.percentEncode);
+            out.appendAscii(percentEncode ? "%5B" : "[");
+            out.appendText(it.keyView(), percentEncode);
+            out.appendAscii(percentEncode ? "%5D" : "]");
+            out.append(options.assignOperator);
+            out.appendScalar(it.value(), percentEncode);
         }
-        return VString::fromUtf8(out);
+        return out.take();
     }
-    out = pieces.suffix;
+    Builder out(options.suffix);
+    out.reserve(object.size() * (options.delimiter.size() + options.assignOperator.size() + 24));
     for (auto it = object.begin(); it != object.end(); ++it) {
-        appendText(out, it.keyView(), pieces.percentEncode);
-        out.append(pieces.assignOperator);
-        appendScalar(out, it.value(), pieces.percentEncode);
-        out.append(pieces.delimiter);
+        out.appendText(it.keyView(), percentEncode);
+        out.append(options.assignOperator);
+        out.appendScalar(it.value(), percentEncode);
+        out.append(options.delimiter);
     }
-    // Drops the delimiter after the last member; counted in code units of the caller's delimiter.
-    VString result = VString::fromUtf8(out);
-    result.chop(options.delimiter.size());
-    return result;
+    // Drops the delimiter after the last member.
+    out.chop(options.delimiter.size());
+    return out.take();
 }
 
 } // namespace
@@ -126,9 +148,9 @@ VString serializeJsonValue(const VJsonValue& value, const SerializationOptions& 
         }
         return serializeObject(object, options);
     }
-    std::string out = options.suffix.toStdString();
-    appendScalar(out, value, options.flags.testFlag(SerializationFlag::PercentEncode));
-    return VString::fromUtf8(out);
+    Builder out(options.suffix);
+    out.appendScalar(value, options.flags.testFlag(SerializationFlag::PercentEncode));
+    return out.take();
 }
 
 } // namespace VessaOpenApiCommon
