@@ -146,10 +146,15 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
     case CURLE_SSL_SHUTDOWN_FAILED:
     case CURLE_USE_SSL_FAILED:
         return {R::SslHandshakeFailedError, VString("TLS handshake failed: ") + detail};
-    case CURLE_GOT_NOTHING:
-    case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
+        // With TLS 1.3 a server refuses a client certificate after the handshake, by an alert.
+        if (t.url.scheme() == u"https" &&
+            std::string_view(t.errorBuffer).find(" alert ") != std::string_view::npos)
+            return {R::SslHandshakeFailedError, VString("TLS failure: ") + detail};
+        [[fallthrough]];
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
         return {R::RemoteHostClosedError, VString("Remote host closed the connection: ") + detail};
     case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_URL_MALFORMAT:
