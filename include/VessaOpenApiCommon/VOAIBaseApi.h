@@ -110,6 +110,13 @@ public:
     // Removes and returns the entry of `reply`, or a default record when there is none.
     VOAICallerInfo takeCallerInfo(VNetworkReply* reply);
 
+    // ---- Reflection ------------------------------------------------------------------------
+    // The type registry's ids of the two argument types the reflected interface registers, once
+    // per process on the first call (from any thread): VSslConfiguration under
+    // "VSslConfiguration", VHttpHeaders::WellKnownHeader under "VHttpHeaders::WellKnownHeader".
+    static int sslConfigurationMetaTypeId();
+    static int wellKnownHeaderMetaTypeId();
+
 private:
     std::unique_ptr<VOAIBaseApiPrivate> d;
 };
