@@ -155,6 +155,7 @@ public:
     VAnyStringView() = default;
     VAnyStringView(const char* utf8) : m_utf8(utf8 ? utf8 : "") {}
     VAnyStringView(std::string_view utf8) : m_utf8(utf8) {}
+    VAnyStringView(const std::string& utf8) : m_utf8(utf8) {}
     VAnyStringView(const VByteArray& utf8) : m_utf8(utf8.view()) {}
     VAnyStringView(const VString& text) : m_utf16(text.view()), m_isUtf16(true) {}
     VAnyStringView(std::u16string_view text) : m_utf16(text), m_isUtf16(true) {}
