@@ -1,0 +1,457 @@
+// The whole cycle of a generated-style operation (getPetById: server URL, request input, request
+// construction, dispatch, waiting in the event loop, response parsing, conversion into a model)
+// beside raw libcurl multi sending the same request with the same headers and nlohmann::json
+// reading the same body into the same fields. Both run against one nginx on 127.0.0.1 that this
+// program starts with a temporary prefix and stops at the end; rounds of the two sides alternate
+// so that both see the same machine load. Prints requests/s, the ratio, the CPU time per call of
+// each side and, from their difference, the library's own CPU time per call outside libcurl.
+//
+// Usage: bench_call [--requests N] [--rounds R] [--nginx PATH]
+#include <VessaOpenApiCommon/VOAIBaseApi.h>
+#include <VessaOpenApiCommon/VOAIConversions.h>
+#include <VessaOpenApiCommon/VOAIHttpRequest.h>
+#include <VessaOpenApiCommon/VOAIObject.h>
+#include <VessaOpenApiCommon/VOAIServerConfiguration.h>
+
+#include <VessaCore/VEventLoop.h>
+#include <VessaCore/VJsonDocument.h>
+#include <VessaCore/VJsonObject.h>
+#include <VessaCore/VJsonValue.h>
+#include <VessaNetwork/VNetworkReply.h>
+#include <VessaNetwork/VRestReply.h>
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using namespace VessaOpenApiCommon;
+
+namespace {
+
+// A single pet as a REST API returns it; the server sends it for every request.
+const char* const kBody =
+    R"({"id":4711,"name":"doggie","status":"available","vaccinated":true,"weight":12.5,)"
+    R"("category":{"id":1,"name":"Dogs"},"tags":["friendly","small"]})";
+
+// ---- the loopback server -------------------------------------------------------------------------
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool canConnect(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// nginx in the foreground with its own prefix, two workers, no access log, and keep-alive long
+// enough that no connection is closed during a run.
+class Nginx {
+public:
+    bool start(const std::string& binary) {
+        char pattern[] = "/tmp/bench_call_nginx.XXXXXX";
+        if (!::mkdtemp(pattern))
+            return false;
+        m_dir = pattern;
+        m_port = freePort();
+        std::ofstream conf(m_dir + "/nginx.conf");
+        conf << "worker_processes 2;\ndaemon off;\npid " << m_dir << "/nginx.pid;\nerror_log " << m_dir
+             << "/error.log warn;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+             << "  keepalive_requests 100000000;\n  keepalive_timeout 120s;\n"
+             << "  client_body_temp_path " << m_dir << "/body;\n  proxy_temp_path " << m_dir << "/proxy;\n"
+             << "  fastcgi_temp_path " << m_dir << "/fastcgi;\n  uwsgi_temp_path " << m_dir << "/uwsgi;\n"
+             << "  scgi_temp_path " << m_dir << "/scgi;\n"
+             << "  server {\n    listen 127.0.0.1:" << m_port << ";\n"
+             << "    location / {\n      default_type application/json;\n      return 200 '" << kBody
+             << "';\n    }\n  }\n}\n";
+        conf.close();
+        const std::string confPath = m_dir + "/nginx.conf", errPath = m_dir + "/error.log";
+        std::vector<std::string> args = {binary, "-p", m_dir, "-c", confPath, "-e", errPath};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&m_pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            m_pid = 0;
+            return false;
+        }
+        for (int i = 0; i < 200; ++i) {
+            if (canConnect(m_port))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void stop() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+        if (!m_dir.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(m_dir, ec);
+            m_dir.clear();
+        }
+    }
+    ~Nginx() { stop(); }
+    int port() const { return m_port; }
+
+private:
+    std::string m_dir;
+    pid_t m_pid = 0;
+    int m_port = 0;
+};
+
+// ---- our side: a generated-style model and API class ---------------------------------------------
+
+class Pet : public VOAIObject {
+public:
+    void fromJsonObject(const VJsonObject& json) override {
+        m_idValid = fromJsonValue(m_id, json.value("id"));
+        m_nameValid = fromJsonValue(m_name, json.value("name"));
+        m_statusValid = fromJsonValue(m_status, json.value("status"));
+        m_vaccinatedValid = fromJsonValue(m_vaccinated, json.value("vaccinated"));
+        m_weightValid = fromJsonValue(m_weight, json.value("weight"));
+    }
+    bool isValid() const override { return m_idValid && m_nameValid; }
+    std::int64_t id() const { return m_id; }
+    const VString& name() const { return m_name; }
+    const VString& status() const { return m_status; }
+    bool vaccinated() const { return m_vaccinated; }
+    double weight() const { return m_weight; }
+
+private:
+    std::int64_t m_id = 0;
+    VString m_name, m_status;
+    bool m_vaccinated = false;
+    double m_weight = 0;
+    bool m_idValid = false, m_nameValid = false, m_statusValid = false, m_vaccinatedValid = false,
+         m_weightValid = false;
+};
+
+class PetApi : public VOAIBaseApi {
+public:
+    explicit PetApi(int port) {
+        VMap<VString, VOAIServerVariable> variables;
+        variables.emplace("port", VOAIServerVariable("", VString::number(port), {}));
+        setServersForOperation(
+            "getPetById", {VOAIServerConfiguration("http://127.0.0.1:{port}/v2", "loopback", variables)});
+    }
+
+    // The request exactly as the operation builds it, for the peer to send the same headers.
+    VNetworkRequest buildRequest(VOAIHttpRequestInput& input, VByteArray& body) {
+        setBaseServerUrl("getPetById");
+        input.headers().append("api_key", "bench-key");
+        input.headers().append("Accept", "application/json");
+        return VOAIHttpRequestWorker::getNetworkRequest(
+            input, body, networkRequestFactory(), responseCompressionEnabled(), requestCompressionEnabled());
+    }
+
+    void getPetById(std::int64_t petId, std::function<void(bool, const Pet&)> done) {
+        setBaseServerUrl("getPetById");
+        VOAIHttpRequestInput input("/pet/" + toStringValue(petId), "GET");
+        input.headers().append("api_key", "bench-key");
+        input.headers().append("Accept", "application/json");
+        VByteArray body;
+        VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
+            input, body, networkRequestFactory(), responseCompressionEnabled(), requestCompressionEnabled());
+        VNetworkReply* reply = execute(input, request, body);
+        if (!reply) {
+            done(false, Pet());
+            return;
+        }
+        VOAICallerInfo info;
+        info.context = this;
+        setCallerInfo(reply, info);
+        reply->finished.connect(this, [this, reply, done = std::move(done)] {
+            const VOAICallerInfo caller = takeCallerInfo(reply);
+            const bool transferred =
+                reply->error() == VNetworkReply::NoError && reply->httpStatusCode() == 200;
+            const VByteArray bytes =
+                VOAIHttpRequestWorker::parseResponse(VRestReply(reply), workingDirectory(), nullptr);
+            Pet pet;
+            VJsonParseError error;
+            const VJsonDocument document = VJsonDocument::fromJson(bytes, &error);
+            const bool ok = transferred && caller.context && error.error == VJsonParseError::NoError &&
+                            document.isObject() && fromJsonValue(pet, VJsonValue(document.object())) &&
+                            pet.isValid();
+            done(ok, pet);
+        });
+    }
+};
+
+struct Run {
+    double seconds = 0;
+    double cpuSeconds = 0; // user + system of this thread
+    long failures = 0;
+};
+
+double threadCpu() {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// `total` calls with `inFlight` of them running at any time; each finished call starts the next.
+Run runOurs(PetApi& api, VEventLoop& loop, long total, int inFlight) {
+    long started = 0, finished = 0;
+    Run run;
+    std::function<void()> startOne = [&] {
+        ++started;
+        api.getPetById(4711, [&](bool ok, const Pet& pet) {
+            ++finished;
+            if (!ok || pet.id() != 4711 || pet.name().size() != 6)
+                ++run.failures;
+            if (started < total)
+                startOne();
+            else if (finished == total)
+                loop.quit();
+        });
+    };
+    const double cpu0 = threadCpu();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < inFlight && started < total; ++i)
+        startOne();
+    loop.exec();
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    run.cpuSeconds = threadCpu() - cpu0;
+    return run;
+}
+
+// ---- the peer: raw libcurl multi and nlohmann::json ----------------------------------------------
+
+struct NPet {
+    std::int64_t id = 0;
+    std::string name, status;
+    bool vaccinated = false;
+    double weight = 0;
+};
+
+class RawCurl {
+public:
+    RawCurl(std::string url, const VHttpHeaders& headers) : m_url(std::move(url)) {
+        m_multi = curl_multi_init();
+        for (std::ptrdiff_t i = 0; i < headers.size(); ++i)
+            m_headers = curl_slist_append(
+                m_headers, (std::string(headers.nameAt(i)) + ": " + std::string(headers.valueAt(i))).c_str());
+        // As the library's transport does for a request without these headers.
+        m_headers = curl_slist_append(m_headers, "Expect:");
+    }
+    ~RawCurl() {
+        for (Slot& s : m_slots)
+            curl_easy_cleanup(s.easy);
+        curl_multi_cleanup(m_multi);
+        curl_slist_free_all(m_headers);
+    }
+
+    Run run(long total, int inFlight) {
+        if (static_cast<int>(m_slots.size()) < inFlight) {
+            m_slots.resize(inFlight);
+            for (Slot& s : m_slots)
+                if (!s.easy)
+                    s.easy = curl_easy_init();
+        }
+        Run run;
+        long started = 0, finished = 0;
+        const auto startOne = [&](Slot& s) {
+            ++started;
+            s.body.clear();
+            CURL* e = s.easy;
+            curl_easy_reset(e);
+            curl_easy_setopt(e, CURLOPT_URL, m_url.c_str());
+            curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+            curl_easy_setopt(e, CURLOPT_HTTPHEADER, m_headers);
+            curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &RawCurl::write);
+            curl_easy_setopt(e, CURLOPT_WRITEDATA, &s.body);
+            curl_easy_setopt(e, CURLOPT_PRIVATE, &s);
+            curl_multi_add_handle(m_multi, e);
+        };
+        const double cpu0 = threadCpu();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < inFlight && started < total; ++i)
+            startOne(m_slots[i]);
+        while (finished < total) {
+            int running = 0;
+            curl_multi_perform(m_multi, &running);
+            int queued = 0;
+            while (CURLMsg* m = curl_multi_info_read(m_multi, &queued)) {
+                if (m->msg != CURLMSG_DONE)
+                    continue;
+                Slot* s = nullptr;
+                curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &s);
+                long status = 0;
+                curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+                const bool transferred = m->data.result == CURLE_OK && status == 200;
+                curl_multi_remove_handle(m_multi, m->easy_handle);
+                ++finished;
+                NPet pet;
+                bool ok = false;
+                if (transferred) {
+                    const nlohmann::json j = nlohmann::json::parse(s->body, nullptr, false);
+                    if (j.is_object()) {
+                        const auto get = [&](const char* key, auto& target) {
+                            const auto it = j.find(key);
+                            if (it != j.end() && !it->is_null())
+                                it->get_to(target);
+                        };
+                        get("id", pet.id);
+                        get("name", pet.name);
+                        get("status", pet.status);
+                        get("vaccinated", pet.vaccinated);
+                        get("weight", pet.weight);
+                        ok = true;
+                    }
+                }
+                if (!ok || pet.id != 4711 || pet.name.size() != 6)
+                    ++run.failures;
+                if (started < total)
+                    startOne(*s);
+            }
+            if (finished < total)
+                curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
+        }
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        run.cpuSeconds = threadCpu() - cpu0;
+        return run;
+    }
+
+private:
+    struct Slot {
+        CURL* easy = nullptr;
+        std::string body;
+    };
+    static std::size_t write(char* data, std::size_t, std::size_t n, void* user) {
+        static_cast<std::string*>(user)->append(data, n);
+        return n;
+    }
+    std::string m_url;
+    CURLM* m_multi = nullptr;
+    curl_slist* m_headers = nullptr;
+    std::vector<Slot> m_slots;
+};
+
+long argument(int argc, char** argv, const char* name, long fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return std::strtol(argv[i + 1], nullptr, 10);
+    return fallback;
+}
+
+const char* textArgument(int argc, char** argv, const char* name, const char* fallback) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const long requests = std::max(64L, argument(argc, argv, "--requests", 20000));
+    const int rounds = static_cast<int>(std::max(1L, argument(argc, argv, "--rounds", 3)));
+    const std::string nginxBinary = textArgument(argc, argv, "--nginx", "/usr/sbin/nginx");
+
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    Nginx nginx;
+    if (!nginx.start(nginxBinary)) {
+        std::fprintf(stderr, "bench_call: nginx (%s) did not start\n", nginxBinary.c_str());
+        return 1;
+    }
+
+    int status = 0;
+    {
+        VEventLoop loop;
+        PetApi api(nginx.port());
+
+        // The peer sends what the operation sends: same URL, same headers in the same order.
+        VOAIHttpRequestInput probeInput("/pet/" + toStringValue(std::int64_t(4711)), "GET");
+        VByteArray probeBody;
+        const VNetworkRequest probe = api.buildRequest(probeInput, probeBody);
+        const std::string url = probe.url().toEncoded().toStdString();
+        RawCurl peer(url, probe.headers());
+        std::printf("request: GET %s\n", url.c_str());
+        for (std::ptrdiff_t i = 0; i < probe.headers().size(); ++i)
+            std::printf("  %.*s: %.*s\n", static_cast<int>(probe.headers().nameAt(i).size()),
+                        probe.headers().nameAt(i).data(), static_cast<int>(probe.headers().valueAt(i).size()),
+                        probe.headers().valueAt(i).data());
+        std::printf("body: %zu bytes; %ld requests per round, best of %d alternating rounds\n\n",
+                    std::strlen(kBody), requests, rounds);
+
+        // Warm both sides: connections open, handles and pools filled.
+        runOurs(api, loop, 256, 64);
+        peer.run(256, 64);
+
+        for (const int inFlight : {1, 64}) {
+            Run bestOurs, bestPeer;
+            double ourCpu = 1e30, peerCpu = 1e30;
+            long failures = 0;
+            for (int r = 0; r < rounds; ++r) {
+                const Run o = runOurs(api, loop, requests, inFlight);
+                const Run p = peer.run(requests, inFlight);
+                failures += o.failures + p.failures;
+                if (bestOurs.seconds == 0 || o.seconds < bestOurs.seconds)
+                    bestOurs = o;
+                if (bestPeer.seconds == 0 || p.seconds < bestPeer.seconds)
+                    bestPeer = p;
+                ourCpu = std::min(ourCpu, o.cpuSeconds);
+                peerCpu = std::min(peerCpu, p.cpuSeconds);
+            }
+            const double ours = requests / bestOurs.seconds, theirs = requests / bestPeer.seconds;
+            const double ourUs = ourCpu * 1e6 / requests, peerUs = peerCpu * 1e6 / requests;
+            const char* mode = inFlight == 1 ? "sequential" : "64 in flight";
+            std::printf("%-14s library %8.0f req/s   libcurl+nlohmann %8.0f req/s   ratio %.3f%s\n", mode,
+                        ours, theirs, ours / theirs,
+                        ours / theirs >= 0.9 ? "  (target met)" : "  (below target)");
+            std::printf("%-14s CPU per call: library %.2f us, peer %.2f us, library's own %.2f us%s\n", "",
+                        ourUs, peerUs, ourUs - peerUs, failures ? "  FAILURES" : "");
+            std::printf("RESULT call_%s %.1f %.1f req/s 0.9\n", inFlight == 1 ? "sequential" : "inflight64",
+                        ours, theirs);
+            std::printf("RESULT call_cpu_%s %.3f %.3f us/call -\n",
+                        inFlight == 1 ? "sequential" : "inflight64", ourUs, peerUs);
+            if (failures) {
+                std::printf("failed calls: %ld\n", failures);
+                status = 1;
+            }
+        }
+    }
+    nginx.stop();
+    curl_global_cleanup();
+    return status;
+}
