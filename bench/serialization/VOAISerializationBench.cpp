@@ -8,8 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,19 +55,22 @@ void BM_ArrayFormExploded(benchmark::State& state) {
 }
 BENCHMARK(BM_ArrayFormExploded);
 
-void BM_ArrayFormExplodedHandWritten(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string out;
-        char digits[24];
-        for (std::size_t i = 0; i < kIds.size(); ++i) {
-            if (i > 0)
-                out += '&';
-            out += "id=";
-            const auto r = std::to_chars(digits, digits + sizeof digits, kIds[i]);
-            out.append(digits, r.ptr);
-        }
-        benchmark::DoNotOptimize(out);
+std::string handArray() {
+    std::string out;
+    char digits[24];
+    for (std::size_t i = 0; i < kIds.size(); ++i) {
+        if (i > 0)
+            out += '&';
+        out += "id=";
+        const auto r = std::to_chars(digits, digits + sizeof digits, kIds[i]);
+        out.append(digits, r.ptr);
     }
+    return out;
+}
+
+void BM_ArrayFormExplodedHandWritten(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handArray());
 }
 BENCHMARK(BM_ArrayFormExplodedHandWritten);
 
@@ -92,22 +97,25 @@ void appendEncoded(std::string& out, std::string_view text) {
     }
 }
 
-void BM_ObjectDeepObjectEncodedHandWritten(benchmark::State& state) {
-    for (auto _ : state) {
-        std::string out;
-        bool first = true;
-        for (const auto& [key, value] : kFilter) {
-            if (!first)
-                out += '&';
-            first = false;
-            out += "filter";
-            out += "%5B";
-            appendEncoded(out, key);
-            out += "%5D=";
-            appendEncoded(out, value);
-        }
-        benchmark::DoNotOptimize(out);
+std::string handDeepObject() {
+    std::string out;
+    bool first = true;
+    for (const auto& [key, value] : kFilter) {
+        if (!first)
+            out += '&';
+        first = false;
+        out += "filter";
+        out += "%5B";
+        appendEncoded(out, key);
+        out += "%5D=";
+        appendEncoded(out, value);
     }
+    return out;
+}
+
+void BM_ObjectDeepObjectEncodedHandWritten(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(handDeepObject());
 }
 BENCHMARK(BM_ObjectDeepObjectEncodedHandWritten);
 
@@ -128,6 +136,52 @@ void BM_StringSimple(benchmark::State& state) {
 }
 BENCHMARK(BM_StringSimple);
 
+// Keeps the best time per iteration of every benchmark for the closing ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+                continue;
+            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [it, inserted] = best.emplace(run.run_name.function_name, seconds);
+            if (!inserted)
+                it->second = std::min(it->second, seconds);
+        }
+    }
+    std::map<std::string, double> best;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // Both sides must write the same text, or the comparison means nothing.
+    const bool same =
+        serializeJsonValue(idsJson(), options("form", "id", SerializationFlag::Explode)).toStdString() ==
+            handArray() &&
+        serializeJsonValue(filterJson(),
+                           options("deepObject", "filter",
+                                   SerializationFlag::ObjectValue | SerializationFlag::PercentEncode))
+                .toStdString() == handDeepObject();
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    auto line = [&](const char* what, const char* ours, const char* hand) {
+        const auto o = reporter.best.find(ours);
+        const auto h = reporter.best.find(hand);
+        if (o == reporter.best.end() || h == reporter.best.end())
+            return;
+        std::printf("%-36s library %7.1f ns   hand-written %7.1f ns   library/hand-written %.2f\n", what,
+                    o->second * 1e9, h->second * 1e9, o->second / h->second);
+    };
+    std::printf("\noutputs %s\n", same ? "identical" : "DIFFERENT");
+    line("array of 10 integers, form, explode", "BM_ArrayFormExploded", "BM_ArrayFormExplodedHandWritten");
+    line("object of 5 strings, deepObject, %", "BM_ObjectDeepObjectEncoded",
+         "BM_ObjectDeepObjectEncodedHandWritten");
+    return same ? 0 : 1;
+}
