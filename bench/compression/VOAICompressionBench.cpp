@@ -178,13 +178,15 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double mb = static_cast<double>(json.size()) / 1e6;
-    auto line = [&](const char* what, const char* ours, const char* direct) {
+    // `key` names the machine-readable RESULT line that scripts/bench collects.
+    auto line = [&](const char* key, const char* what, const char* ours, const char* direct) {
         const auto o = reporter.best.find(ours);
         const auto d = reporter.best.find(direct);
         if (o == reporter.best.end() || d == reporter.best.end())
             return;
         std::printf("%-28s library %8.1f MB/s   zlib %8.1f MB/s   library/zlib %.3f\n", what, mb / o->second,
                     mb / d->second, d->second / o->second);
+        std::printf("RESULT %s %.1f %.1f MB/s 0.95\n", key, mb / o->second, mb / d->second);
     };
     std::printf(
         "\nbody: %.1f MB of JSON; gzip level 7: library %lld bytes, zlib %zu bytes (%s), ratio %.2f:1; "
@@ -192,8 +194,8 @@ int main(int argc, char** argv) {
         mb, static_cast<long long>(gz.size()), directGz.size(),
         gz.view() == directGz ? "identical" : "different", static_cast<double>(json.size()) / gz.size(),
         roundTrip ? "exact" : "FAILED");
-    line("compress (gzip, level 7)", "CompressData_Gzip7", "Zlib_Deflate_Gzip7");
-    line("decompress (gzip)", "DecompressData_Gzip", "Zlib_Inflate_Gzip");
-    line("decompress (zlib, no size)", "DecompressData_Zlib", "Zlib_Inflate_Zlib");
+    line("compress_gzip7", "compress (gzip, level 7)", "CompressData_Gzip7", "Zlib_Deflate_Gzip7");
+    line("decompress_gzip", "decompress (gzip)", "DecompressData_Gzip", "Zlib_Inflate_Gzip");
+    line("decompress_zlib", "decompress (zlib, no size)", "DecompressData_Zlib", "Zlib_Inflate_Zlib");
     return roundTrip ? 0 : 1;
 }

@@ -170,14 +170,21 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const double mb = 1e6;
-    const auto show = [&](const char* label, const char* ours, const char* theirs, double target) {
+    // `key` names the machine-readable RESULT line that scripts/bench collects.
+    const auto show = [&](const char* key, const char* label, const char* ours, const char* theirs,
+                          double target) {
         const double a = reporter.rate(ours), b = reporter.rate(theirs);
-        if (a > 0 && b > 0)
+        if (a > 0 && b > 0) {
             std::printf("%-34s %8.1f MB/s vs %8.1f MB/s  ratio %.2fx%s\n", label, a / mb, b / mb, a / b,
                         target > 0 ? (a / b >= target ? "  (target met)" : "  (below target)") : "");
+            if (target > 0)
+                std::printf("RESULT %s %.1f %.1f MB/s %.2f\n", key, a / mb, b / mb, target);
+            else
+                std::printf("RESULT %s %.1f %.1f MB/s -\n", key, a / mb, b / mb);
+        }
     };
-    show("parse: Vessa / nlohmann", "BM_VessaParse", "BM_NlohmannParse", 4.0);
-    show("parse: Vessa / simdjson DOM", "BM_VessaParse", "BM_SimdjsonDomParse", 0);
-    show("render compact: Vessa / nlohmann", "BM_VessaRenderCompact", "BM_NlohmannDump", 1.5);
+    show("json_parse", "parse: Vessa / nlohmann", "BM_VessaParse", "BM_NlohmannParse", 4.0);
+    show("json_parse_vs_simdjson", "parse: Vessa / simdjson DOM", "BM_VessaParse", "BM_SimdjsonDomParse", 0);
+    show("json_render", "render compact: Vessa / nlohmann", "BM_VessaRenderCompact", "BM_NlohmannDump", 1.5);
     return 0;
 }

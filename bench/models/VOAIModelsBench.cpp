@@ -429,19 +429,23 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    auto line = [&](const char* what, const char* ours, const char* theirs) {
+    // `key` and `target` make the machine-readable RESULT line that scripts/bench collects.
+    auto line = [&](const char* key, const char* target, const char* what, const char* ours,
+                    const char* theirs) {
         const auto o = reporter.best.find(ours);
         const auto t = reporter.best.find(theirs);
         if (o == reporter.best.end() || t == reporter.best.end())
             return;
         std::printf("%-34s library %7.0f ns/model   nlohmann::json %7.0f ns/model   library/nlohmann %.2f\n",
                     what, o->second * 1e9 / kModels, t->second * 1e9 / kModels, o->second / t->second);
+        std::printf("RESULT %s %.0f %.0f models/s %s\n", key, kModels / o->second, kModels / t->second,
+                    target);
     };
     std::printf("\nbody: %zu models, %.2f MB of JSON; both sides %s\n", kModels, body().size() / 1e6,
                 agree ? "agree" : "DISAGREE");
-    line("read (parse + fromJsonValue)", "Read_Library", "Read_Nlohmann");
-    line("write (toJsonValue + render)", "Write_Library", "Write_Nlohmann");
-    line("fromJsonValue alone (parsed DOM)", "FromJson_Library", "FromJson_Nlohmann");
-    line("toJsonValue alone (no render)", "ToJson_Library", "ToJson_Nlohmann");
+    line("models_read", "1.0", "read (parse + fromJsonValue)", "Read_Library", "Read_Nlohmann");
+    line("models_write", "1.0", "write (toJsonValue + render)", "Write_Library", "Write_Nlohmann");
+    line("models_fromjson", "-", "fromJsonValue alone (parsed DOM)", "FromJson_Library", "FromJson_Nlohmann");
+    line("models_tojson", "-", "toJsonValue alone (no render)", "ToJson_Library", "ToJson_Nlohmann");
     return agree ? 0 : 1;
 }
