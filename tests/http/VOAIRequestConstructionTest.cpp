@@ -435,6 +435,16 @@ TEST_F(MultipartFixture, FileThatCannotBeOpenedIsLeftOutWithAWarning) {
     input.addVariable("v", "1");
     input.addFile("f", VString::fromUtf8(path), "");
 
+    // The sanitizers' own checks open files too; run the same path once with descriptors to
+    // spare, so that their type checks are settled before no descriptor is left.
+    {
+        VOAIHttpRequestInput warmUp("/upload", "POST");
+        warmUp.setVariableLayout(VOAIHttpRequestInput::MultipartForm);
+        warmUp.addFile("f", VString::fromUtf8(path), "");
+        VByteArray warmUpBody;
+        build(warmUp, warmUpBody);
+    }
+
     MessageCapture capture;
     VByteArray body;
     rlimit old{};
