@@ -23,7 +23,10 @@ static void checkRenderings(const VUrl& url) {
     // Same wire form, not necessarily the same components: a relative path whose first segment
     // holds ":" renders with "./" in front so that it cannot read as a scheme.
     FUZZ_CHECK(VUrl::fromEncoded(encoded, VUrl::StrictMode).toEncoded() == encoded);
-    FUZZ_CHECK(VUrl(url.toString(VUrl::PrettyDecoded), VUrl::TolerantMode).toEncoded() == encoded);
+    // The readable form shows escapes of unreserved characters decoded ("%43" as "C"), which
+    // RFC 3986 counts as the same URL: that form, not the bytes, must come back.
+    const VString pretty = url.toString(VUrl::PrettyDecoded);
+    FUZZ_CHECK(VUrl(pretty, VUrl::TolerantMode).toString(VUrl::PrettyDecoded) == pretty);
     FUZZ_CHECK(VUrl(url.toString(VUrl::FullyEncoded), VUrl::StrictMode).toEncoded() == encoded);
 }
 
