@@ -1,0 +1,396 @@
+// Parsing a finished reply: content codings, the MIME type, downloads saved into the working
+// directory without ever replacing a file, the file-map lookup, and the reply's deletion.
+// Replies come from a real server on 127.0.0.1.
+#include <VessaOpenApiCommon/VOAIHttpRequest.h>
+
+#include "support/LoopbackServer.h"
+#include "support/MessageCapture.h"
+
+#include <VessaCore/VEventLoop.h>
+#include <VessaCore/VPointer.h>
+#include <VessaNetwork/VNetworkAccessManager.h>
+#include <VessaNetwork/VNetworkReply.h>
+#include <VessaNetwork/VRestReply.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace VessaOpenApiCommon;
+using loopback::LoopbackServer;
+using loopback::RecordedRequest;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+using FileMap = VMap<VString, VOAIHttpFileElement>;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string str(const VString& s) {
+    return s.toStdString();
+}
+
+std::string gzip(const std::string& data) {
+    return VOAIHttpRequestWorker::compressData(VByteArray(data), 6, VOAIHttpRequestWorker::Gzip)
+        .toStdString();
+}
+
+std::string zlib(const std::string& data) {
+    return VOAIHttpRequestWorker::compressData(VByteArray(data), 6, VOAIHttpRequestWorker::Zlib)
+        .toStdString();
+}
+
+// The zlib stream without its 2-byte header and 4-byte checksum.
+std::string rawDeflate(const std::string& data) {
+    const std::string z = zlib(data);
+    return z.substr(2, z.size() - 6);
+}
+
+// Runs the loop until the reply has finished (or 30 s passed).
+bool waitFor(VEventLoop& loop, VNetworkReply* reply) {
+    if (!reply)
+        return false;
+    if (!reply->isFinished()) {
+        VConnection done = reply->finished.connect([&] { loop.quit(); });
+        const VEventLoop::TimerId timer = loop.startTimer(std::chrono::seconds(30), [&] { loop.quit(); });
+        loop.exec();
+        loop.cancelTimer(timer);
+        done.disconnect();
+    }
+    return reply->isFinished();
+}
+
+VNetworkRequest requestFor(const std::string& url) {
+    return VNetworkRequest(VUrl(VString::fromUtf8(url)));
+}
+
+bool isUuidName(const std::string& name) {
+    if (name.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? name[i] != '-' : !std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
+class ResponseParsing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start());
+        work = VString::fromUtf8(dir.path());
+    }
+
+    // One response with these header fields (in order, repeats allowed) and body.
+    VNetworkReply* fetch(const Pairs& headers, const std::string& body) {
+        server.clearHandlers();
+        server.on("GET", "/r", [headers, body](const RecordedRequest&, httplib::Response& res) {
+            res.status = 200;
+            for (const auto& [name, value] : headers)
+                res.set_header(name.c_str(), value);
+            res.body = body;
+        });
+        VNetworkReply* reply = manager.get(requestFor(server.url("/r")));
+        EXPECT_TRUE(waitFor(loop, reply));
+        return reply;
+    }
+
+    std::string fetchAndParse(const Pairs& headers, const std::string& body, FileMap* files) {
+        return VOAIHttpRequestWorker::parseResponse(VRestReply(fetch(headers, body)), work, files)
+            .toStdString();
+    }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    VEventLoop loop;
+    VNetworkAccessManager manager;
+    LoopbackServer server;
+    loopback::TempDir dir;
+    VString work;
+};
+
+} // namespace
+
+TEST_F(ResponseParsing, ContentCodingsAreUndoneLastFirstAndUnknownOnesAreWarnedAndSkipped) {
+    const std::string text = "{\"pets\":[\"Rex\",\"Tom\",\"Rex\",\"Tom\",\"Rex\",\"Tom\"]}";
+    struct Case {
+        const char* what;
+        Pairs headers;
+        std::string body;
+        std::string expected;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"coding names ignore case", {{"Content-Encoding", "GZIP"}}, gzip(text), text, {}},
+        {"deflate needs the zlib wrapping", {{"Content-Encoding", "deflate"}}, rawDeflate(text), "", {}},
+        {"gzip applied first, then deflate",
+         {{"Content-Encoding", "gzip, deflate"}},
+         zlib(gzip(text)),
+         text,
+         {}},
+        {"parameters after ';' are dropped",
+         {{"Content-Encoding", "gzip;level=9, br"}},
+         gzip(text),
+         text,
+         {}},
+        {"empty items and white space", {{"Content-Encoding", " , gzip ,\t"}}, gzip(text), text, {}},
+        {"unknown last: warned, the walk goes on",
+         {{"Content-Encoding", "gzip, br"}},
+         gzip(text),
+         text,
+         {"Unsupported Content-Encoding: \"br\""}},
+        {"unknown first: warned once the later coding is undone",
+         {{"Content-Encoding", "x-custom, gzip"}},
+         gzip(text),
+         text,
+         {"Unsupported Content-Encoding: \"x-custom\""}},
+        {"the later header field wins",
+         {{"Content-Encoding", "br"}, {"Content-Encoding", "gzip"}},
+         gzip(text),
+         text,
+         {}},
+        {"a corrupt body decodes to nothing",
+         {{"Content-Encoding", "gzip"}},
+         "\x1f\x8b\x08garbage-garbage",
+         "",
+         {}},
+        {"identity alone", {{"Content-Encoding", "Identity"}}, text, text, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageCapture capture;
+        EXPECT_EQ(fetchAndParse(c.headers, c.body, nullptr), c.expected);
+        EXPECT_EQ(capture.warnings(), c.warnings);
+        for (const CapturedMessage& m : capture.messages()) {
+            EXPECT_EQ(m.category, "default");
+            EXPECT_FALSE(m.hasSourceLocation);
+        }
+    }
+    EXPECT_TRUE(entries().empty()) << "no map, nothing saved";
+}
+
+TEST_F(ResponseParsing, WithoutANetworkReplyTheBodyIsEmptyAndTheMapUntouched) {
+    FileMap files{{"kept", VOAIHttpFileElement("/nowhere/kept")}};
+    EXPECT_TRUE(VOAIHttpRequestWorker::parseResponse(VRestReply(), work, &files).isEmpty());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files.begin()->second.filename(), VString("/nowhere/kept"));
+}
+
+TEST_F(ResponseParsing, WithoutAMapNothingIsWrittenWhateverTheHeadersSay) {
+    EXPECT_EQ(fetchAndParse({{"Content-Disposition", "attachment; filename=report.pdf"},
+                             {"Content-Type", "application/pdf"}},
+                            "%PDF", nullptr),
+              "%PDF");
+    EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(ResponseParsing, MimeTypeDecidesWhetherTheBodyIsSavedAndLabelsTheElement) {
+    struct Case {
+        const char* contentType;
+        bool saved;
+        const char* mime;
+    };
+    const Case cases[] = {
+        {"application/json; charset=utf-8", true, "application/json"},
+        {"  TEXT/Plain ", true, "text/plain"},
+        {"multipart/mixed; boundary=x", true, "multipart/mixed"},
+        {"Multipart/Form-Data; boundary=x", false, ""},
+        {"multipart/form-data", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        FileMap files;
+        EXPECT_EQ(fetchAndParse({{"Content-Type", c.contentType}}, "body bytes", &files), "body bytes");
+        if (!c.saved) {
+            EXPECT_TRUE(files.empty());
+            EXPECT_TRUE(entries().empty());
+            continue;
+        }
+        ASSERT_EQ(files.size(), 1u);
+        const std::string name = str(files.begin()->first);
+        const VOAIHttpFileElement& element = files.begin()->second;
+        EXPECT_TRUE(isUuidName(name)) << name;
+        EXPECT_EQ(str(element.filename()), dir.path() + "/" + name);
+        EXPECT_EQ(str(element.mimeType()), c.mime);
+        EXPECT_TRUE(element.isTemporary());
+        EXPECT_EQ(readFile(dir.file(name)), "body bytes");
+        files.clear();
+        EXPECT_TRUE(entries().empty()) << "a temporary download goes with its element";
+    }
+}
+
+TEST_F(ResponseParsing, AnAttachmentKeepsItsNameAndStaysOnDisk) {
+    {
+        FileMap files;
+        EXPECT_EQ(
+            fetchAndParse({{"Content-Disposition", "attachment; filename=report.pdf"}}, "%PDF-1.7", &files),
+            "%PDF-1.7");
+        ASSERT_EQ(files.count(VString("report.pdf")), 1u);
+        const VOAIHttpFileElement element = files.at(VString("report.pdf"));
+        EXPECT_EQ(str(element.filename()), dir.file("report.pdf"));
+        EXPECT_FALSE(element.isTemporary());
+    }
+    EXPECT_EQ(readFile(dir.file("report.pdf")), "%PDF-1.7");
+}
+
+TEST_F(ResponseParsing, TakenNamesGetTheFirstFreeNumberedNameAndNothingIsReplaced) {
+    struct Case {
+        const char* wanted;
+        std::vector<const char*> onDisk; // files there before the response
+        const char* used;
+    };
+    const Case cases[] = {
+        {"report.pdf", {"report.pdf"}, "report (1).pdf"},
+        {"report.pdf", {"report.pdf", "report (1).pdf", "report (3).pdf"}, "report (2).pdf"},
+        {"archive.tar.gz", {"archive.tar.gz"}, "archive.tar (1).gz"},
+        {".profile", {".profile"}, ".profile (1)"},
+        {"README", {"README"}, "README (1)"},
+        {"free.txt", {"other.txt"}, "free.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        loopback::TempDir fresh;
+        work = VString::fromUtf8(fresh.path());
+        for (const char* name : c.onDisk)
+            writeFile(fresh.file(name), std::string("precious ") + name);
+        FileMap files;
+        const std::string disposition = std::string("attachment; filename=\"") + c.wanted + "\"";
+        fetchAndParse({{"Content-Disposition", disposition}}, "new", &files);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(str(files.begin()->first), c.used);
+        EXPECT_EQ(str(files.begin()->second.filename()), fresh.file(c.used));
+        EXPECT_EQ(readFile(fresh.file(c.used)), "new");
+        for (const char* name : c.onDisk)
+            EXPECT_EQ(readFile(fresh.file(name)), std::string("precious ") + name);
+    }
+}
+
+TEST_F(ResponseParsing, ASecondTemporaryBodyOfTheSameNameKeepsBothFiles) {
+    FileMap files;
+    const Pairs inline_ = {{"Content-Disposition", "inline; filename=data.json"}};
+    fetchAndParse(inline_, "first", &files);
+    fetchAndParse(inline_, "second", &files);
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(readFile(str(files.at(VString("data.json")).filename())), "first");
+    EXPECT_EQ(readFile(str(files.at(VString("data (1).json")).filename())), "second");
+    EXPECT_TRUE(files.at(VString("data (1).json")).isTemporary());
+
+    // A name the map holds counts as taken even when its file is gone from disk.
+    ASSERT_EQ(::unlink(dir.file("data.json").c_str()), 0);
+    fetchAndParse(inline_, "third", &files);
+    EXPECT_EQ(readFile(str(files.at(VString("data (2).json")).filename())), "third");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("data.json")));
+}
+
+TEST_F(ResponseParsing, LinksAndDirectoriesAtTheNameAreNeitherFollowedNorReplaced) {
+    loopback::TempDir outside;
+    const std::string target = outside.file("target.txt");
+    writeFile(target, "outside");
+    ASSERT_EQ(::symlink(target.c_str(), dir.file("link.txt").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.file("absent.txt").c_str(), dir.file("dangling.txt").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0700), 0);
+
+    FileMap files;
+    for (const char* name : {"link.txt", "dangling.txt", "folder"})
+        fetchAndParse({{"Content-Disposition", std::string("attachment; filename=") + name}}, "payload",
+                      &files);
+
+    EXPECT_EQ(readFile(target), "outside");
+    EXPECT_FALSE(std::filesystem::exists(outside.file("absent.txt")));
+    EXPECT_EQ(readFile(dir.file("link (1).txt")), "payload");
+    EXPECT_EQ(readFile(dir.file("dangling (1).txt")), "payload");
+    EXPECT_EQ(readFile(dir.file("folder (1)")), "payload");
+    EXPECT_EQ(files.size(), 3u);
+}
+
+TEST_F(ResponseParsing, AnUnwritableDirectoryGivesTheElementsMessageAndTheBodyAnyway) {
+    work = VString::fromUtf8(dir.file("missing-dir"));
+    FileMap files;
+    MessageCapture capture;
+    EXPECT_EQ(fetchAndParse({{"Content-Disposition", "inline; filename=a.txt"}}, "body", &files), "body");
+    const std::vector<std::string> expected = {"Failed to create the file \"" +
+                                               dir.file("missing-dir/a.txt") + "\""};
+    EXPECT_EQ(capture.debugs(), expected);
+    ASSERT_EQ(files.count(VString("a.txt")), 1u);
+    EXPECT_EQ(str(files.at(VString("a.txt")).filename()), dir.file("missing-dir/a.txt"));
+    EXPECT_TRUE(files.at(VString("a.txt")).isTemporary());
+}
+
+TEST_F(ResponseParsing, AResponseWithoutHeadersIsSavedAsATemporaryUuidFile) {
+    loopback::RawServer raw([](loopback::RawConnection& c) {
+        std::string head, body;
+        if (c.readRequest(head, body))
+            c.write("HTTP/1.0 200 OK\r\n\r\nheaderless");
+        c.close();
+    });
+    ASSERT_TRUE(raw.start());
+    VNetworkReply* reply = manager.get(requestFor(raw.url("/")));
+    ASSERT_TRUE(waitFor(loop, reply));
+    ASSERT_EQ(reply->rawHeaderPairsCount(), 0);
+    FileMap files;
+    EXPECT_EQ(VOAIHttpRequestWorker::parseResponse(VRestReply(reply), work, &files),
+              VByteArray("headerless"));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(isUuidName(str(files.begin()->first)));
+    EXPECT_TRUE(files.begin()->second.isTemporary());
+    EXPECT_TRUE(files.begin()->second.mimeType().isEmpty());
+}
+
+TEST_F(ResponseParsing, TheReplyIsDeletedByTheEventLoopAfterParsing) {
+    VPointer<VNetworkReply> reply(fetch({}, "x"));
+    ASSERT_FALSE(reply.isNull());
+    EXPECT_EQ(VOAIHttpRequestWorker::parseResponse(VRestReply(reply.data()), work, nullptr), VByteArray("x"));
+    EXPECT_FALSE(reply.isNull()) << "deleted later, not at once";
+    loop.processEvents();
+    EXPECT_TRUE(reply.isNull());
+}
+
+TEST(HttpFileElementLookup, EmptyNamePicksTheSmallestAndAMissingNameGivesADefault) {
+    const VOAIHttpFileElement a("/d/a");
+    const VOAIHttpFileElement b("/d/b");
+    const VMap<VString, VOAIHttpFileElement> files{{"b", b}, {"a", a}};
+    struct Case {
+        const VMap<VString, VOAIHttpFileElement>* map;
+        const char* name;
+        const char* expected; // local file name; "" for a default element
+    };
+    const VMap<VString, VOAIHttpFileElement> none;
+    const Case cases[] = {
+        {&none, "", ""},       {&none, "a", ""},  {&files, "", "/d/a"},
+        {&files, "b", "/d/b"}, {&files, "c", ""}, {&files, "A", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.map == &none ? " (empty map)" : ""));
+        const VOAIHttpFileElement found = VOAIHttpRequestWorker::getHttpFileElement(*c.map, c.name);
+        EXPECT_EQ(str(found.filename()), c.expected);
+        if (!*c.expected) {
+            EXPECT_EQ(found, VOAIHttpFileElement());
+        }
+    }
+}
