@@ -6,7 +6,7 @@
 // so that both see the same machine load. Prints requests/s, the ratio, the CPU time per call of
 // each side and, from their difference, the library's own CPU time per call outside libcurl.
 //
-// Usage: bench_call [--requests N] [--rounds R] [--nginx PATH]
+// Usage: bench_call [--requests N] [--rounds R] [--nginx PATH] [--side ours|peer|both]
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 #include <VessaOpenApiCommon/VOAIConversions.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
@@ -387,6 +387,9 @@ int main(int argc, char** argv) {
     const long requests = std::max(64L, argument(argc, argv, "--requests", 20000));
     const int rounds = static_cast<int>(std::max(1L, argument(argc, argv, "--rounds", 3)));
     const std::string nginxBinary = textArgument(argc, argv, "--nginx", "/usr/sbin/nginx");
+    // "ours" or "peer" runs one side only (for profiling it); both by default.
+    const std::string side = textArgument(argc, argv, "--side", "both");
+    const bool runLibrary = side != "peer", runPeer = side != "ours";
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     Nginx nginx;
@@ -423,8 +426,8 @@ int main(int argc, char** argv) {
             double ourCpu = 1e30, peerCpu = 1e30;
             long failures = 0;
             for (int r = 0; r < rounds; ++r) {
-                const Run o = runOurs(api, loop, requests, inFlight);
-                const Run p = peer.run(requests, inFlight);
+                const Run o = runLibrary ? runOurs(api, loop, requests, inFlight) : Run{1, 1, 0};
+                const Run p = runPeer ? peer.run(requests, inFlight) : Run{1, 1, 0};
                 failures += o.failures + p.failures;
                 if (bestOurs.seconds == 0 || o.seconds < bestOurs.seconds)
                     bestOurs = o;
