@@ -25,7 +25,11 @@ static void checkRenderings(const VUrl& url) {
     FUZZ_CHECK(VUrl::fromEncoded(encoded, VUrl::StrictMode).toEncoded() == encoded);
     // The readable form shows escapes of unreserved characters decoded ("%43" as "C"), which
     // RFC 3986 counts as the same URL: that form, not the bytes, must come back.
-    const VString pretty = url.toString(VUrl::PrettyDecoded);
+    // A decoded escape in the host may also change case ("%5A" shows as "Z", parses as "z"), so
+    // the form must be stable from its first reparse on.
+    const VUrl reparsed(url.toString(VUrl::PrettyDecoded), VUrl::TolerantMode);
+    FUZZ_CHECK(reparsed.isValid());
+    const VString pretty = reparsed.toString(VUrl::PrettyDecoded);
     FUZZ_CHECK(VUrl(pretty, VUrl::TolerantMode).toString(VUrl::PrettyDecoded) == pretty);
     FUZZ_CHECK(VUrl(url.toString(VUrl::FullyEncoded), VUrl::StrictMode).toEncoded() == encoded);
 }

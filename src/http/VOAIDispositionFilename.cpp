@@ -58,7 +58,7 @@ VString fromCharset(std::string_view charset, const VByteArray& bytes) {
         return VString(std::move(units));
     }
     if (equalsIgnoreCase(charset, "utf-32")) {
-        if (size % 4 != 0)
+        if (size % 4 != 0 || size == 0) // memcpy into an empty vector's null data is undefined
             return {};
         std::vector<char32_t> points(size / 4);
         std::memcpy(points.data(), bytes.constData(), size);
