@@ -139,15 +139,25 @@ BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VessaRenderCompact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond);
 
-// Keeps each case's throughput so that the ratios can be printed after the table.
+// Keeps each case's throughput so that the ratios can be printed after the table. With
+// --benchmark_repetitions the median is taken.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end())
-                m_rate[run.benchmark_name()] = it->second.value;
+            if (it == run.counters.end())
+                continue;
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    m_rate[name] = it->second.value;
+                    m_median[name] = true;
+                }
+            } else if (!m_median[name]) {
+                m_rate[name] = it->second.value;
+            }
         }
     }
     double rate(const std::string& name) const {
@@ -157,6 +167,7 @@ public:
 
 private:
     std::map<std::string, double> m_rate;
+    std::map<std::string, bool> m_median;
 };
 
 } // namespace

@@ -35,8 +35,9 @@ class VESSA_EXPORT VJsonValue {
 public:
     enum Type { Null, Bool, Double, String, Array, Object, Undefined };
 
+    VJsonValue() = default;
     // Bool false, number 0, empty string, empty array or empty object for those kinds.
-    VJsonValue(Type type = Null);
+    VJsonValue(Type type);
     VJsonValue(std::nullptr_t) {}
     VJsonValue(bool b);
     VJsonValue(int n);
@@ -160,7 +161,7 @@ private:
         Array,
         Object
     };
-    static constexpr std::size_t kSize = 32;
+    static constexpr std::size_t kSize = 16;
     static constexpr std::size_t kReprAt = kSize - 1;
     static constexpr std::size_t kShortSizeAt = kSize - 2;
     // Strings of up to this many UTF-8 bytes are held inside the value.

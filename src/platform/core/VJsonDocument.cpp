@@ -50,9 +50,17 @@ struct Field {
     std::string_view key;
     dom::element value;
 };
+// The key order of a recent object, so that the many objects of one shape in a document (the
+// records of an array) are sorted once.
+struct Shape {
+    std::size_t size = 0; // 0: unused
+    std::vector<std::string_view> keys;
+    std::vector<std::uint32_t> order; // field indexes in key order, duplicates dropped
+};
 struct Scratch {
     std::vector<Field> fields;
     std::vector<std::uint32_t> order;
+    Shape shapes[8];
 };
 thread_local Scratch t_scratch;
 
@@ -64,17 +72,73 @@ bool keyLess(std::string_view a, std::string_view b) {
 // recursion is too.
 struct DomBuilder {
     // The thread's scratch, looked up once per document rather than per object.
+    DomBuilder(Scratch& scratch, std::size_t textSize)
+        : t_fields(scratch.fields), t_order(scratch.order), shapes(scratch.shapes), arena(textSize) {
+        // Keys of the shapes point into the previous document's strings.
+        for (Shape& shape : scratch.shapes)
+            shape.size = 0;
+    }
+
     std::vector<Field>& t_fields;
     std::vector<std::uint32_t>& t_order;
+    Shape* shapes;
+    Vessa::detail::VJsonArena arena;
 
     void build(VJsonValue& out, dom::element e);
+    // Appends to t_order the indexes of the fields to build, in key order; of equal keys the last
+    // one in the text.
+    void orderFields(const Field* fields, std::size_t n);
 };
+
+void DomBuilder::orderFields(const Field* fields, std::size_t n) {
+    const std::string_view first = fields[0].key, last = fields[n - 1].key;
+    Shape& shape = shapes[(n * 7 + first.size() * 3 + last.size() +
+                           static_cast<unsigned char>(first.empty() ? 0 : first[0])) &
+                          7];
+    bool hit = shape.size == n;
+    for (std::size_t i = 0; hit && i < n; ++i)
+        hit = shape.keys[i] == fields[i].key;
+    if (hit) {
+        t_order.insert(t_order.end(), shape.order.begin(), shape.order.end());
+        return;
+    }
+    std::vector<std::uint32_t>& order = shape.order;
+    order.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    if (n <= 24) {
+        for (std::size_t i = 1; i < n; ++i) {
+            const std::uint32_t moving = order[i];
+            std::size_t j = i;
+            for (; j > 0 && keyLess(fields[moving].key, fields[order[j - 1]].key); --j)
+                order[j] = order[j - 1];
+            order[j] = moving;
+        }
+    } else {
+        std::stable_sort(order.begin(), order.end(), [fields](std::uint32_t a, std::uint32_t b) {
+            return keyLess(fields[a].key, fields[b].key);
+        });
+    }
+    // The sort is stable, so of a run of equal keys the last one is the text's last.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + 1 < n && fields[order[i]].key == fields[order[i + 1]].key)
+            continue;
+        order[kept++] = order[i];
+    }
+    order.resize(kept);
+    shape.keys.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        shape.keys[i] = fields[i].key;
+    shape.size = n;
+    t_order.insert(t_order.end(), order.begin(), order.end());
+}
 
 void DomBuilder::build(VJsonValue& out, dom::element e) {
     switch (e.type()) {
     case dom::element_type::ARRAY: {
         const dom::array array = e.get_array().value_unsafe();
-        auto* r = Vessa::detail::createRecord<VJsonArrayData>(array.size());
+        auto* r = Vessa::detail::createRecord<VJsonArrayData>(array.size(), &arena);
         VJsonBuilder::adoptArray(out, r);
         for (dom::element child : array) {
             VJsonValue* v = new (r->end()) VJsonValue(nullptr);
@@ -89,7 +153,7 @@ void DomBuilder::build(VJsonValue& out, dom::element e) {
         for (dom::key_value_pair field : object)
             t_fields.push_back(Field{field.key, field.value});
         const std::size_t n = t_fields.size() - base;
-        auto* r = Vessa::detail::createRecord<VJsonObjectData>(n);
+        auto* r = Vessa::detail::createRecord<VJsonObjectData>(n, &arena);
         VJsonBuilder::adoptObject(out, r);
         const Field* fields = t_fields.data() + base;
         bool ordered = true;
@@ -99,37 +163,20 @@ void DomBuilder::build(VJsonValue& out, dom::element e) {
             for (std::size_t i = 0; i < n; ++i) {
                 auto* m = new (r->end()) VJsonObject::Member;
                 ++r->count;
-                VJsonBuilder::setString(VJsonBuilder::memberKey(*m), t_fields[base + i].key);
+                VJsonBuilder::setString(VJsonBuilder::memberKey(*m), t_fields[base + i].key, &arena);
                 build(VJsonBuilder::memberValue(*m), t_fields[base + i].value);
             }
         } else {
-            // A stable order of field indexes; of equal keys the last one is built.
             const std::size_t orderBase = t_order.size();
-            for (std::size_t i = 0; i < n; ++i)
-                t_order.push_back(static_cast<std::uint32_t>(i));
-            std::uint32_t* order = t_order.data() + orderBase;
-            if (n <= 24) {
-                for (std::size_t i = 1; i < n; ++i) {
-                    const std::uint32_t moving = order[i];
-                    std::size_t j = i;
-                    for (; j > 0 && keyLess(fields[moving].key, fields[order[j - 1]].key); --j)
-                        order[j] = order[j - 1];
-                    order[j] = moving;
-                }
-            } else {
-                std::stable_sort(order, order + n, [fields](std::uint32_t a, std::uint32_t b) {
-                    return keyLess(fields[a].key, fields[b].key);
-                });
-            }
-            for (std::size_t i = 0; i < n; ++i) {
-                // The scratch areas may grow while children are built: index them afresh.
-                const std::uint32_t at = t_order[orderBase + i];
-                if (i + 1 < n && t_fields[base + at].key == t_fields[base + t_order[orderBase + i + 1]].key)
-                    continue;
+            orderFields(fields, n);
+            // The scratch areas may grow while children are built: index them afresh.
+            const std::size_t built = t_order.size() - orderBase;
+            for (std::size_t i = 0; i < built; ++i) {
+                const Field& field = t_fields[base + t_order[orderBase + i]];
                 auto* m = new (r->end()) VJsonObject::Member;
                 ++r->count;
-                VJsonBuilder::setString(VJsonBuilder::memberKey(*m), t_fields[base + at].key);
-                build(VJsonBuilder::memberValue(*m), t_fields[base + at].value);
+                VJsonBuilder::setString(VJsonBuilder::memberKey(*m), field.key, &arena);
+                build(VJsonBuilder::memberValue(*m), field.value);
             }
             t_order.resize(orderBase);
         }
@@ -147,7 +194,7 @@ void DomBuilder::build(VJsonValue& out, dom::element e) {
         VJsonBuilder::setDouble(out, e.get_double().value_unsafe());
         break;
     case dom::element_type::STRING:
-        VJsonBuilder::setString(out, e.get_string().value_unsafe());
+        VJsonBuilder::setString(out, e.get_string().value_unsafe(), &arena);
         break;
     case dom::element_type::BOOL:
         VJsonBuilder::setBool(out, e.get_bool().value_unsafe());
@@ -636,7 +683,7 @@ VJsonDocument VJsonDocument::fromJson(const VByteArray& json, VJsonParseError* e
         const dom::element root = parsed.value_unsafe();
         const dom::element_type kind = root.type();
         if (kind == dom::element_type::ARRAY || kind == dom::element_type::OBJECT) {
-            DomBuilder builder{t_scratch.fields, t_scratch.order};
+            DomBuilder builder(t_scratch, static_cast<std::size_t>(json.size()));
             builder.build(document.m_root, root);
         } else {
             std::ptrdiff_t at = 0;

@@ -227,7 +227,7 @@ void VJsonValue::release() {
 }
 
 void VJsonBuilder::destroyShared(Repr repr, Vessa::detail::VJsonShared* shared) {
-    if (shared->refs.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    if (!Vessa::detail::lastReference(shared))
         return;
     switch (repr) {
     case Repr::LongString:
@@ -468,3 +468,4 @@ VDebug& operator<<(VDebug& debug, const VJsonValue& value) {
 VDebug& operator<<(VDebug&& debug, const VJsonValue& value) {
     return debug << value;
 }
+static_assert(sizeof(VJsonValue) == 16, "a value is two words");

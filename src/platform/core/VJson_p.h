@@ -7,6 +7,8 @@
 #include <VessaCore/VJsonValue.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,20 +18,112 @@
 
 namespace Vessa::detail {
 
+// Records of a parsed document are carved from chunks, so that parsing costs few heap
+// allocations. A chunk counts its live records and is freed with the last of them; records
+// made or grown later come from the heap. Keeping one small value of a large document keeps
+// only its chunk (at most kChunkSize bytes) alive, not the document.
+struct VJsonChunk {
+    std::atomic<std::int64_t> live{0};
+};
+
+class VJsonArena {
+public:
+    static constexpr std::size_t kChunkSize = 64 * 1024;
+    // Larger records go to the heap.
+    static constexpr std::size_t kLargestRecord = kChunkSize / 8;
+
+    // The first chunk is sized for a text of that many bytes.
+    explicit VJsonArena(std::size_t textSize)
+        : m_nextChunkSize(std::clamp<std::size_t>(2 * textSize + 256, 512, kChunkSize)) {}
+    ~VJsonArena() { retire(); }
+    VJsonArena(const VJsonArena&) = delete;
+    VJsonArena& operator=(const VJsonArena&) = delete;
+
+    // Memory for a record of `bytes`, and the chunk it lives in (null: from the heap).
+    void* allocate(std::size_t bytes, VJsonChunk*& chunk) {
+        bytes = (bytes + 7) & ~std::size_t(7);
+        if (bytes > kLargestRecord) {
+            chunk = nullptr;
+            return ::operator new(bytes);
+        }
+        if (static_cast<std::size_t>(m_end - m_next) < bytes)
+            startChunk(bytes);
+        void* p = m_next;
+        m_next += bytes;
+        ++m_count;
+        chunk = m_chunk;
+        return p;
+    }
+
+private:
+    // While the arena writes into a chunk it holds it with a large bias, so records freed
+    // meanwhile (a failed parse) cannot free the chunk under it; retiring trades the bias for the
+    // number of records handed out.
+    static constexpr std::int64_t kBias = std::int64_t(1) << 40;
+
+    void startChunk(std::size_t atLeast) {
+        retire();
+        const std::size_t size = std::max(m_nextChunkSize, atLeast + sizeof(VJsonChunk) + 8);
+        m_nextChunkSize = std::min(2 * m_nextChunkSize, kChunkSize);
+        void* memory = ::operator new(size);
+        m_chunk = new (memory) VJsonChunk;
+        m_chunk->live.store(kBias, std::memory_order_relaxed);
+        m_next = static_cast<char*>(memory) + ((sizeof(VJsonChunk) + 7) & ~std::size_t(7));
+        m_end = static_cast<char*>(memory) + size;
+        m_count = 0;
+    }
+    void retire() {
+        if (!m_chunk)
+            return;
+        if (m_chunk->live.fetch_add(m_count - kBias, std::memory_order_acq_rel) + (m_count - kBias) == 0) {
+            m_chunk->~VJsonChunk();
+            ::operator delete(m_chunk);
+        }
+        m_chunk = nullptr;
+        m_next = m_end = nullptr;
+    }
+
+    VJsonChunk* m_chunk = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    std::int64_t m_count = 0;
+    std::size_t m_nextChunkSize;
+};
+
+inline void* allocateRecordMemory(std::size_t bytes, VJsonArena* arena, VJsonChunk*& chunk) {
+    if (arena)
+        return arena->allocate(bytes, chunk);
+    chunk = nullptr;
+    return ::operator new(bytes);
+}
+
+inline void freeRecordMemory(void* memory, VJsonChunk* chunk) {
+    if (!chunk) {
+        ::operator delete(memory);
+    } else if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        chunk->~VJsonChunk();
+        ::operator delete(chunk);
+    }
+}
+
 // A string too long to sit inside a value; its UTF-8 bytes follow the record.
 struct VJsonStringData : VJsonShared {
+    VJsonChunk* chunk = nullptr;
     std::size_t size = 0;
     char* chars() { return reinterpret_cast<char*>(this + 1); }
-    static VJsonStringData* create(std::string_view bytes) {
-        void* memory = ::operator new(sizeof(VJsonStringData) + bytes.size());
+    static VJsonStringData* create(std::string_view bytes, VJsonArena* arena = nullptr) {
+        VJsonChunk* chunk;
+        void* memory = allocateRecordMemory(sizeof(VJsonStringData) + bytes.size(), arena, chunk);
         auto* data = new (memory) VJsonStringData;
+        data->chunk = chunk;
         data->size = bytes.size();
         std::memcpy(data->chars(), bytes.data(), bytes.size());
         return data;
     }
     static void destroy(VJsonStringData* data) {
+        VJsonChunk* chunk = data->chunk;
         data->~VJsonStringData();
-        ::operator delete(data);
+        freeRecordMemory(data, chunk);
     }
 };
 
@@ -37,11 +131,12 @@ struct VJsonStringData : VJsonShared {
 // container costs one allocation. A record grows by moving into a larger one, which only its
 // single holder may do (after copy on write).
 template <typename T> struct VJsonItems : VJsonShared {
+    VJsonChunk* chunk = nullptr;
     std::size_t count = 0;
     std::size_t capacity = 0;
 
     static constexpr std::size_t kHeader =
-        (sizeof(VJsonShared) + 2 * sizeof(std::size_t) + alignof(T) - 1) / alignof(T) * alignof(T);
+        (sizeof(VJsonShared) + 3 * sizeof(std::size_t) + alignof(T) - 1) / alignof(T) * alignof(T);
     T* begin() { return reinterpret_cast<T*>(reinterpret_cast<char*>(this) + kHeader); }
     const T* begin() const {
         return reinterpret_cast<const T*>(reinterpret_cast<const char*>(this) + kHeader);
@@ -63,10 +158,20 @@ struct VJsonObjectData : VJsonItems<VJsonObject::Member> {
     using Item = VJsonObject::Member;
 };
 
-template <typename R> R* createRecord(std::size_t capacity) {
+// Drops one reference and tells whether it was the last. A sole holder needs no atomic
+// read-modify-write: nobody else can add a reference to a record only it can see.
+inline bool lastReference(VJsonShared* shared) {
+    if (shared->refs.load(std::memory_order_acquire) == 1)
+        return true;
+    return shared->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+template <typename R> R* createRecord(std::size_t capacity, VJsonArena* arena = nullptr) {
     static_assert(sizeof(R) <= R::kHeader);
-    void* memory = ::operator new(R::kHeader + capacity * sizeof(typename R::Item));
+    VJsonChunk* chunk;
+    void* memory = allocateRecordMemory(R::kHeader + capacity * sizeof(typename R::Item), arena, chunk);
     R* r = new (memory) R;
+    r->chunk = chunk;
     r->capacity = capacity;
     return r;
 }
@@ -75,7 +180,7 @@ template <typename R> void destroyRecord(R* r);
 
 // Drops one reference; the last one destroys the record.
 template <typename R> void releaseRecord(R* r) {
-    if (r->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (lastReference(r))
         destroyRecord(r);
 }
 
@@ -181,14 +286,14 @@ struct VJsonBuilder {
     using Repr = VJsonValue::Repr;
 
     // `bytes` must be well-formed UTF-8. The value must hold no record.
-    static void setString(VJsonValue& v, std::string_view bytes) {
+    static void setString(VJsonValue& v, std::string_view bytes, Vessa::detail::VJsonArena* arena = nullptr) {
         if (bytes.size() <= VJsonValue::kShortCapacity) {
             if (!bytes.empty())
                 std::memcpy(v.m_raw, bytes.data(), bytes.size());
             v.m_raw[VJsonValue::kShortSizeAt] = static_cast<unsigned char>(bytes.size());
             v.setRepr(Repr::ShortString);
         } else {
-            v.setSharedRecord(Repr::LongString, Vessa::detail::VJsonStringData::create(bytes));
+            v.setSharedRecord(Repr::LongString, Vessa::detail::VJsonStringData::create(bytes, arena));
         }
     }
     // What the destructor does, without the call into the exported class.
@@ -254,8 +359,9 @@ template <typename R> void destroyRecord(R* r) {
     static_assert(std::is_same_v<Item, VJsonValue> || std::is_same_v<Item, VJsonObject::Member>);
     for (Item& item : *r)
         VJsonBuilder::destroy(item);
+    VJsonChunk* chunk = r->chunk;
     r->~R();
-    ::operator delete(r);
+    freeRecordMemory(r, chunk);
 }
 
 // The writer shared by documents and log rendering.

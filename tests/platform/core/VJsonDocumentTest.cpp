@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -263,6 +264,29 @@ TEST(VJsonDocument, LargeDocumentsRoundTrip) {
     const VJsonDocument back = VJsonDocument::fromJson(text);
     EXPECT_EQ(back.array(), items);
     EXPECT_EQ(back.toJson(VJsonDocument::Compact), text);
+}
+
+TEST(VJsonDocument, ParsedPartsOutliveTheirDocument) {
+    VJsonObject kept;
+    VJsonValue text;
+    VJsonArray grown;
+    {
+        const VJsonDocument d = VJsonDocument::fromJson(VByteArray(
+            R"({"a":{"b":[1,2,"a string too long to be held inside a value"]},"c":"another long string value here",)"
+            R"("d":[1,2,3]})"));
+        kept = d.object().value("a").toObject();
+        text = d.object().value("c");
+        grown = d.object().value("d").toArray();
+    }
+    // Changing a part moves it out of the parsed storage; the rest stays readable.
+    for (int i = 0; i < 100; ++i)
+        grown.append(i);
+    kept.insert("x", 1);
+    EXPECT_EQ(grown.size(), 103);
+    EXPECT_EQ(kept.value("b")[2].toString(), VString("a string too long to be held inside a value"));
+    EXPECT_EQ(text.toString(), VString("another long string value here"));
+    // Parts dropped in another thread.
+    std::thread([moved = std::move(kept)]() mutable { moved = VJsonObject(); }).join();
 }
 
 TEST(VJsonDocument, EqualityAndSetters) {

@@ -108,8 +108,9 @@ TEST(VJsonValue, StringsKeepTheirTextAtEveryLength) {
     const VString texts[] = {
         VString(),
         VString("abc"),
+        VString("12345678901234"),
+        VString("123456789012345"),
         VString("123456789012345678901234567890"),
-        VString("1234567890123456789012345678901"),
         VString("a much longer text that certainly lives in a record of its own"),
         VString("\xc3\xa9t\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"),
         VString(u"\uFFFF\uE000"),
