@@ -424,3 +424,12 @@ TEST_F(CallEndToEnd, HostileDownloadNamesLandInsideTheWorkingDirectoryAndReplace
     EXPECT_EQ(entries(work),
               (std::vector<std::string>{"existing (1).txt", "existing.txt", "victim.txt", "x", "y", "z"}));
 }
+
+TEST_F(CallEndToEnd, AnEmptyCookieIsWarnedAboutAndStillSentEmpty) {
+    MessageCapture capture;
+    run("GET", "/pets", [](VOAIHttpRequestInput& in) { in.headers().append("Cookie", ""); });
+    EXPECT_EQ(capture.warnings(), std::vector<std::string>{"Setting an empty cookie value"});
+    const RecordedRequest rec = last();
+    EXPECT_TRUE(rec.hasHeader("cookie")) << rec.rawHead;
+    EXPECT_EQ(rec.header("cookie"), "");
+}
