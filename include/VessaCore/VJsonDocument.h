@@ -67,8 +67,11 @@ public:
     explicit VJsonDocument(const VJsonArray& array) : m_root(array) {}
 
     // Parses UTF-8 JSON text (RFC 8259) holding an object or an array. Duplicate member names:
-    // the last one wins. On failure the result is a null document and *error tells why and where;
-    // on success *error is NoError.
+    // the last one wins. Integers beyond 64 bits are kept as the nearest double, numbers too small
+    // for a double read as zero, and an escaped lone surrogate reads as U+FFFD. On failure the
+    // result is a null document and *error tells why and where; on success *error is NoError.
+    // The parsed values are stored in blocks of up to 64 KiB: a part of the document that is kept
+    // after the rest is dropped keeps its block alive.
     static VJsonDocument fromJson(const VByteArray& json, VJsonParseError* error = nullptr);
 
     // Compact: no white space at all. Indented: four spaces per level, one member or element per
