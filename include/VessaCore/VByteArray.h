@@ -14,6 +14,16 @@
 class VByteArray;
 using VByteArrayList = std::vector<VByteArray>;
 
+// Byte-level text helpers for protocol tokens (header names, codings, parameters): ASCII only.
+namespace Vessa {
+constexpr bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// Equality ignoring ASCII letter case.
+VESSA_EXPORT bool asciiEqualsIgnoreCase(std::string_view a, std::string_view b);
+// Without ASCII white space at either end.
+VESSA_EXPORT std::string_view asciiTrimmed(std::string_view s);
+} // namespace Vessa
+
 class VESSA_EXPORT VByteArray {
 public:
     VByteArray() = default;
@@ -86,7 +96,7 @@ public:
     VByteArrayList split(char separator) const;
     VByteArray& replace(std::string_view before, std::string_view after);
     // ASCII case-insensitive equality.
-    bool equalsIgnoreCase(std::string_view other) const;
+    bool equalsIgnoreCase(std::string_view other) const { return Vessa::asciiEqualsIgnoreCase(m_data, other); }
 
     // Number parsing in the C locale. Surrounding ASCII white space is accepted; anything else
     // that is not part of the number makes the conversion fail (ok false, result 0).

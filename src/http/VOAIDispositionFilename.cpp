@@ -13,26 +13,7 @@ namespace VessaOpenApiCommon {
 
 namespace {
 
-bool isAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && isAsciiSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isAsciiSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
+using Vessa::asciiLower;
 
 // Where `needle` (lower case) first occurs in `haystack`, ignoring ASCII case; npos when absent.
 std::size_t findIgnoreCase(std::string_view haystack, std::string_view needle) {
@@ -45,11 +26,11 @@ std::size_t findIgnoreCase(std::string_view haystack, std::string_view needle) {
 // byte count that the charset cannot have.
 VString fromCharset(std::string_view charset, const VByteArray& bytes) {
     const auto size = static_cast<std::size_t>(bytes.size());
-    if (equalsIgnoreCase(charset, "iso-8859-1"))
+    if (Vessa::asciiEqualsIgnoreCase(charset, "iso-8859-1"))
         return VString::fromLatin1(bytes);
-    if (equalsIgnoreCase(charset, "utf-8"))
+    if (Vessa::asciiEqualsIgnoreCase(charset, "utf-8"))
         return VString::fromUtf8(bytes);
-    if (equalsIgnoreCase(charset, "utf-16")) {
+    if (Vessa::asciiEqualsIgnoreCase(charset, "utf-16")) {
         if (size % 2 != 0)
             return {};
         // Code units in the machine's byte order; no byte-order mark is looked for.
@@ -57,7 +38,7 @@ VString fromCharset(std::string_view charset, const VByteArray& bytes) {
         std::memcpy(units.data(), bytes.constData(), size);
         return VString(std::move(units));
     }
-    if (equalsIgnoreCase(charset, "utf-32")) {
+    if (Vessa::asciiEqualsIgnoreCase(charset, "utf-32")) {
         if (size % 4 != 0 || size == 0) // memcpy into an empty vector's null data is undefined
             return {};
         std::vector<char32_t> points(size / 4);
@@ -98,7 +79,7 @@ VString sanitised(VString name) {
 } // namespace
 
 VString VOAIHttpRequestWorker::decodeDispositionFilename(const VByteArray& raw, bool extended) {
-    std::string_view value = trimmed(raw.view());
+    std::string_view value = Vessa::asciiTrimmed(raw.view());
     if (value == "\"")
         return {};
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
@@ -134,7 +115,7 @@ DispositionFilename dispositionFilename(std::string_view value) {
         start = end + 1;
 
         if (firstItem) {
-            result.temporary = !equalsIgnoreCase(trimmed(item), "attachment");
+            result.temporary = !Vessa::asciiEqualsIgnoreCase(Vessa::asciiTrimmed(item), "attachment");
             firstItem = false;
         }
         if (const std::size_t at = findIgnoreCase(item, "filename*="); at != std::string_view::npos) {

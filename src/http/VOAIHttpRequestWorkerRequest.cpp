@@ -20,22 +20,6 @@ constexpr std::string_view kDefaultUserAgent = "Brindle/6.11.1/cpp-vessa";
 constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
 constexpr std::string_view kOctetStream = "application/octet-stream";
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // Variables first (in name order), then the files that can be read; the files opened here become
 // children of the multipart body, which replaces the one the input held before.
 void buildMultiPart(VOAIHttpRequestInputPrivate& in) {
@@ -82,9 +66,9 @@ void mergeHeaders(VNetworkRequest& request, const VHttpHeaders& headers, bool mu
         const std::string_view name = headers.nameAt(i);
         const std::string_view value = headers.valueAt(i);
         // The multipart body labels itself with its boundary.
-        if (multipartForm && equalsIgnoringCase(name, "content-type"))
+        if (multipartForm && Vessa::asciiEqualsIgnoreCase(name, "content-type"))
             continue;
-        const bool cookie = equalsIgnoringCase(name, "cookie");
+        const bool cookie = Vessa::asciiEqualsIgnoreCase(name, "cookie");
         if (request.hasRawHeader(name)) {
             VByteArray current = request.rawHeader(name);
             if (current.contains(value))

@@ -25,43 +25,16 @@ constexpr int kMaxNumberedNames = 999;
 // UUIDs do not collide in practice; the bound only keeps a misbehaving file system from looping.
 constexpr int kMaxUuidNames = 16;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // Codings are listed in the order they were applied, so they are undone from the last.
 VByteArray decodeContent(VByteArray body, std::string_view contentEncoding) {
     std::string_view codings = contentEncoding.substr(0, contentEncoding.find(';'));
     while (true) {
         const std::size_t comma = codings.rfind(',');
         const std::string_view coding =
-            trimmed(comma == std::string_view::npos ? codings : codings.substr(comma + 1));
-        if (coding.empty() || equalsIgnoringCase(coding, "identity")) {
+            Vessa::asciiTrimmed(comma == std::string_view::npos ? codings : codings.substr(comma + 1));
+        if (coding.empty() || Vessa::asciiEqualsIgnoreCase(coding, "identity")) {
             // nothing to undo
-        } else if (equalsIgnoringCase(coding, "gzip") || equalsIgnoringCase(coding, "deflate")) {
+        } else if (Vessa::asciiEqualsIgnoreCase(coding, "gzip") || Vessa::asciiEqualsIgnoreCase(coding, "deflate")) {
             body = detail::inflateData(body.view());
         } else {
             vWarning() << "Unsupported Content-Encoding:" << VByteArray(coding);
@@ -184,11 +157,11 @@ VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const V
         for (std::ptrdiff_t i = 0; i < headers.size(); ++i) {
             const std::string_view name = headers.nameAt(i);
             // A later field of the same name wins.
-            if (equalsIgnoringCase(name, "content-disposition"))
+            if (Vessa::asciiEqualsIgnoreCase(name, "content-disposition"))
                 disposition = VByteArray(headers.valueAt(i));
-            else if (equalsIgnoringCase(name, "content-type"))
+            else if (Vessa::asciiEqualsIgnoreCase(name, "content-type"))
                 contentType = VByteArray(headers.valueAt(i));
-            else if (equalsIgnoringCase(name, "content-encoding"))
+            else if (Vessa::asciiEqualsIgnoreCase(name, "content-encoding"))
                 contentEncoding = VByteArray(headers.valueAt(i));
         }
     }

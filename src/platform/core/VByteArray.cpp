@@ -62,15 +62,26 @@ std::ptrdiff_t VByteArray::lastIndexOf(char c) const {
     return at == std::string::npos ? -1 : static_cast<std::ptrdiff_t>(at);
 }
 
+bool Vessa::asciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+std::string_view Vessa::asciiTrimmed(std::string_view s) {
+    while (!s.empty() && isAsciiSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isAsciiSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
 namespace {
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-bool asciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 } // namespace
 
 VByteArray VByteArray::toLower() const {
     std::string out(m_data);
-    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
+    std::transform(out.begin(), out.end(), out.begin(), Vessa::asciiLower);
     return VByteArray(std::move(out));
 }
 
@@ -81,13 +92,7 @@ VByteArray VByteArray::toUpper() const {
 }
 
 VByteArray VByteArray::trimmed() const {
-    std::size_t begin = 0;
-    std::size_t end = m_data.size();
-    while (begin < end && asciiSpace(m_data[begin]))
-        ++begin;
-    while (end > begin && asciiSpace(m_data[end - 1]))
-        --end;
-    return VByteArray(std::string_view(m_data).substr(begin, end - begin));
+    return VByteArray(Vessa::asciiTrimmed(m_data));
 }
 
 VByteArrayList VByteArray::split(char separator) const {
@@ -121,12 +126,6 @@ VByteArray& VByteArray::replace(std::string_view before, std::string_view after)
     out.append(m_data, start, std::string::npos);
     m_data = std::move(out);
     return *this;
-}
-
-bool VByteArray::equalsIgnoreCase(std::string_view other) const {
-    return m_data.size() == other.size() &&
-           std::equal(m_data.begin(), m_data.end(), other.begin(),
-                      [](char a, char b) { return asciiLower(a) == asciiLower(b); });
 }
 
 int VByteArray::toInt(bool* ok, int base) const {

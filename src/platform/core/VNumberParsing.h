@@ -3,6 +3,8 @@
 // accepted; anything else that is not part of the number fails the conversion.
 #pragma once
 
+#include <VessaCore/VByteArray.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -12,18 +14,9 @@
 
 namespace Vessa::detail {
 
-inline std::string_view trimAsciiSpace(std::string_view s) {
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-    while (!s.empty() && isSpace(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 template <typename Int>
 Int parseInteger(std::string_view text, bool* ok, int base) {
-    text = trimAsciiSpace(text);
+    text = Vessa::asciiTrimmed(text);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
     Int value = 0;
@@ -36,7 +29,7 @@ Int parseInteger(std::string_view text, bool* ok, int base) {
 
 template <typename Float>
 Float parseFloating(std::string_view text, bool* ok) {
-    text = trimAsciiSpace(text);
+    text = Vessa::asciiTrimmed(text);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
     Float value = 0;
