@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <utility>
+#include "internal/VOAISharedRecord.h"
 
 namespace VessaOpenApiCommon {
 
@@ -35,23 +36,13 @@ public:
     bool isTemporary = false;
 };
 
-namespace {
-
-void release(VOAIHttpFileElementPrivate* d) {
-    if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete d;
-}
-
-} // namespace
-
 VOAIHttpFileElement::VOAIHttpFileElement() : d(new VOAIHttpFileElementPrivate) {}
 
 VOAIHttpFileElement::VOAIHttpFileElement(const VString& localFilename)
     : d(new VOAIHttpFileElementPrivate(localFilename)) {}
 
 VOAIHttpFileElement::VOAIHttpFileElement(const VOAIHttpFileElement& other) noexcept : d(other.d) {
-    if (d)
-        d->ref.fetch_add(1, std::memory_order_relaxed);
+    detail::retainRecord(d);
 }
 
 VOAIHttpFileElement::VOAIHttpFileElement(VOAIHttpFileElement&& other) noexcept : d(other.d) {
@@ -59,12 +50,7 @@ VOAIHttpFileElement::VOAIHttpFileElement(VOAIHttpFileElement&& other) noexcept :
 }
 
 VOAIHttpFileElement& VOAIHttpFileElement::operator=(const VOAIHttpFileElement& other) noexcept {
-    if (d == other.d)
-        return *this;
-    if (other.d)
-        other.d->ref.fetch_add(1, std::memory_order_relaxed);
-    release(d);
-    d = other.d;
+    detail::assignRecord(d, other.d);
     return *this;
 }
 
@@ -74,7 +60,7 @@ VOAIHttpFileElement& VOAIHttpFileElement::operator=(VOAIHttpFileElement&& other)
 }
 
 VOAIHttpFileElement::~VOAIHttpFileElement() {
-    release(d);
+    detail::releaseRecord(d);
 }
 
 void VOAIHttpFileElement::swap(VOAIHttpFileElement& other) noexcept {
@@ -82,13 +68,7 @@ void VOAIHttpFileElement::swap(VOAIHttpFileElement& other) noexcept {
 }
 
 void VOAIHttpFileElement::detach() {
-    if (!d) {
-        d = new VOAIHttpFileElementPrivate;
-    } else if (d->ref.load(std::memory_order_acquire) != 1) {
-        auto* copy = new VOAIHttpFileElementPrivate(*d);
-        release(d);
-        d = copy;
-    }
+    detail::detachRecord(d);
 }
 
 VString VOAIHttpFileElement::variableName() const {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include "internal/VOAISharedRecord.h"
 
 namespace VessaOpenApiCommon {
 
@@ -25,15 +26,6 @@ public:
     VMap<VString, VOAIServerVariable> variables;
 };
 
-namespace {
-
-void release(VOAIServerConfigurationPrivate* d) {
-    if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete d;
-}
-
-} // namespace
-
 VOAIServerConfiguration::VOAIServerConfiguration() : d(new VOAIServerConfigurationPrivate) {}
 
 VOAIServerConfiguration::VOAIServerConfiguration(const VString& urlTemplate, const VString& description,
@@ -41,8 +33,7 @@ VOAIServerConfiguration::VOAIServerConfiguration(const VString& urlTemplate, con
     : d(new VOAIServerConfigurationPrivate(urlTemplate, description, variables)) {}
 
 VOAIServerConfiguration::VOAIServerConfiguration(const VOAIServerConfiguration& other) noexcept : d(other.d) {
-    if (d)
-        d->ref.fetch_add(1, std::memory_order_relaxed);
+    detail::retainRecord(d);
 }
 
 VOAIServerConfiguration::VOAIServerConfiguration(VOAIServerConfiguration&& other) noexcept : d(other.d) {
@@ -50,12 +41,7 @@ VOAIServerConfiguration::VOAIServerConfiguration(VOAIServerConfiguration&& other
 }
 
 VOAIServerConfiguration& VOAIServerConfiguration::operator=(const VOAIServerConfiguration& other) noexcept {
-    if (d == other.d)
-        return *this;
-    if (other.d)
-        other.d->ref.fetch_add(1, std::memory_order_relaxed);
-    release(d);
-    d = other.d;
+    detail::assignRecord(d, other.d);
     return *this;
 }
 
@@ -65,7 +51,7 @@ VOAIServerConfiguration& VOAIServerConfiguration::operator=(VOAIServerConfigurat
 }
 
 VOAIServerConfiguration::~VOAIServerConfiguration() {
-    release(d);
+    detail::releaseRecord(d);
 }
 
 void VOAIServerConfiguration::swap(VOAIServerConfiguration& other) noexcept {
@@ -98,13 +84,7 @@ VUrl VOAIServerConfiguration::url() const {
 }
 
 void VOAIServerConfiguration::detach() {
-    if (!d) {
-        d = new VOAIServerConfigurationPrivate;
-    } else if (d->ref.load(std::memory_order_acquire) != 1) {
-        auto* copy = new VOAIServerConfigurationPrivate(*d);
-        release(d);
-        d = copy;
-    }
+    detail::detachRecord(d);
 }
 
 VOAIServerVariable::ServerError VOAIServerConfiguration::setVariableValue(const VString& name,

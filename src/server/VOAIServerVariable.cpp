@@ -1,17 +1,9 @@
 #include <VessaOpenApiCommon/VOAIServerVariable.h>
 
 #include "VOAIServerVariable_p.h"
+#include "internal/VOAISharedRecord.h"
 
 namespace VessaOpenApiCommon {
-
-namespace {
-
-void release(VOAIServerVariablePrivate* d) {
-    if (d && d->ref.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete d;
-}
-
-} // namespace
 
 VOAIServerVariable::VOAIServerVariable() : d(new VOAIServerVariablePrivate) {}
 
@@ -20,8 +12,7 @@ VOAIServerVariable::VOAIServerVariable(const VString& description, const VString
     : d(new VOAIServerVariablePrivate(defaultValue, description, enumValues)) {}
 
 VOAIServerVariable::VOAIServerVariable(const VOAIServerVariable& other) noexcept : d(other.d) {
-    if (d)
-        d->ref.fetch_add(1, std::memory_order_relaxed);
+    detail::retainRecord(d);
 }
 
 VOAIServerVariable::VOAIServerVariable(VOAIServerVariable&& other) noexcept : d(other.d) {
@@ -29,12 +20,7 @@ VOAIServerVariable::VOAIServerVariable(VOAIServerVariable&& other) noexcept : d(
 }
 
 VOAIServerVariable& VOAIServerVariable::operator=(const VOAIServerVariable& other) noexcept {
-    if (d == other.d)
-        return *this;
-    if (other.d)
-        other.d->ref.fetch_add(1, std::memory_order_relaxed);
-    release(d);
-    d = other.d;
+    detail::assignRecord(d, other.d);
     return *this;
 }
 
@@ -44,7 +30,7 @@ VOAIServerVariable& VOAIServerVariable::operator=(VOAIServerVariable&& other) no
 }
 
 VOAIServerVariable::~VOAIServerVariable() {
-    release(d);
+    detail::releaseRecord(d);
 }
 
 void VOAIServerVariable::swap(VOAIServerVariable& other) noexcept {
@@ -64,13 +50,7 @@ VSet<VString> VOAIServerVariable::enumValues() const {
 }
 
 void VOAIServerVariable::detach() {
-    if (!d) {
-        d = new VOAIServerVariablePrivate;
-    } else if (d->ref.load(std::memory_order_acquire) != 1) {
-        auto* copy = new VOAIServerVariablePrivate(*d);
-        release(d);
-        d = copy;
-    }
+    detail::detachRecord(d);
 }
 
 VOAIServerVariable::ServerError VOAIServerVariable::setValue(const VString& value) {
