@@ -7,6 +7,7 @@
 // each side and, from their difference, the library's own CPU time per call outside libcurl.
 //
 // Usage: bench_call [--requests N] [--rounds R] [--nginx PATH] [--side ours|peer|both]
+//                  [--in-flight 1|64]
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 #include <VessaOpenApiCommon/VOAIConversions.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
@@ -220,12 +221,15 @@ public:
 struct Run {
     double seconds = 0;
     double cpuSeconds = 0; // user + system of this thread
+    double systemSeconds = 0;
     long failures = 0;
 };
 
-double threadCpu() {
+double threadCpu(double* system = nullptr) {
     rusage u{};
     ::getrusage(RUSAGE_THREAD, &u);
+    if (system)
+        *system = u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -245,13 +249,16 @@ Run runOurs(PetApi& api, VEventLoop& loop, long total, int inFlight) {
                 loop.quit();
         });
     };
-    const double cpu0 = threadCpu();
+    double sys0 = 0;
+    const double cpu0 = threadCpu(&sys0);
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < inFlight && started < total; ++i)
         startOne();
     loop.exec();
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    run.cpuSeconds = threadCpu() - cpu0;
+    double sys1 = 0;
+    run.cpuSeconds = threadCpu(&sys1) - cpu0;
+    run.systemSeconds = sys1 - sys0;
     return run;
 }
 
@@ -303,7 +310,8 @@ public:
             curl_easy_setopt(e, CURLOPT_PRIVATE, &s);
             curl_multi_add_handle(m_multi, e);
         };
-        const double cpu0 = threadCpu();
+        double sys0 = 0;
+        const double cpu0 = threadCpu(&sys0);
         const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < inFlight && started < total; ++i)
             startOne(m_slots[i]);
@@ -348,7 +356,9 @@ public:
                 curl_multi_poll(m_multi, nullptr, 0, 1000, nullptr);
         }
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        run.cpuSeconds = threadCpu() - cpu0;
+        double sys1 = 0;
+        run.cpuSeconds = threadCpu(&sys1) - cpu0;
+        run.systemSeconds = sys1 - sys0;
         return run;
     }
 
@@ -390,6 +400,8 @@ int main(int argc, char** argv) {
     // "ours" or "peer" runs one side only (for profiling it); both by default.
     const std::string side = textArgument(argc, argv, "--side", "both");
     const bool runLibrary = side != "peer", runPeer = side != "ours";
+    // 1 or 64 runs that mode only; both by default.
+    const long onlyInFlight = argument(argc, argv, "--in-flight", 0);
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
     Nginx nginx;
@@ -422,8 +434,11 @@ int main(int argc, char** argv) {
         peer.run(256, 64);
 
         for (const int inFlight : {1, 64}) {
+            if (onlyInFlight != 0 && onlyInFlight != inFlight)
+                continue;
             Run bestOurs, bestPeer;
             double ourCpu = 1e30, peerCpu = 1e30;
+            double ourSys = 0, peerSys = 0;
             long failures = 0;
             for (int r = 0; r < rounds; ++r) {
                 const Run o = runLibrary ? runOurs(api, loop, requests, inFlight) : Run{1, 1, 0};
@@ -433,8 +448,14 @@ int main(int argc, char** argv) {
                     bestOurs = o;
                 if (bestPeer.seconds == 0 || p.seconds < bestPeer.seconds)
                     bestPeer = p;
-                ourCpu = std::min(ourCpu, o.cpuSeconds);
-                peerCpu = std::min(peerCpu, p.cpuSeconds);
+                if (o.cpuSeconds < ourCpu) {
+                    ourCpu = o.cpuSeconds;
+                    ourSys = o.systemSeconds;
+                }
+                if (p.cpuSeconds < peerCpu) {
+                    peerCpu = p.cpuSeconds;
+                    peerSys = p.systemSeconds;
+                }
             }
             const double ours = requests / bestOurs.seconds, theirs = requests / bestPeer.seconds;
             const double ourUs = ourCpu * 1e6 / requests, peerUs = peerCpu * 1e6 / requests;
@@ -442,8 +463,10 @@ int main(int argc, char** argv) {
             std::printf("%-14s library %8.0f req/s   libcurl+nlohmann %8.0f req/s   ratio %.3f%s\n", mode,
                         ours, theirs, ours / theirs,
                         ours / theirs >= 0.9 ? "  (target met)" : "  (below target)");
-            std::printf("%-14s CPU per call: library %.2f us, peer %.2f us, library's own %.2f us%s\n", "",
-                        ourUs, peerUs, ourUs - peerUs, failures ? "  FAILURES" : "");
+            std::printf("%-14s CPU per call: library %.2f us (system %.2f), peer %.2f us (system %.2f), "
+                        "library's own %.2f us%s\n",
+                        "", ourUs, ourSys * 1e6 / requests, peerUs, peerSys * 1e6 / requests, ourUs - peerUs,
+                        failures ? "  FAILURES" : "");
             std::printf("RESULT call_%s %.1f %.1f req/s 0.9\n", inFlight == 1 ? "sequential" : "inflight64",
                         ours, theirs);
             std::printf("RESULT call_cpu_%s %.3f %.3f us/call -\n",
