@@ -783,10 +783,11 @@ public:
     ~Writer() { m_out.resize(m_size); }
 
     char* reserve(std::size_t n) {
-        if (m_out.size() - m_size < n)
-            m_out.resize(std::max(m_out.size() * 2, m_size + n + 256));
+        if (m_out.size() - m_size < n) [[unlikely]]
+            grow(n);
         return m_out.data() + m_size;
     }
+    [[gnu::noinline]] void grow(std::size_t n) { m_out.resize(std::max(m_out.size() * 2, m_size + n + 256)); }
     void commit(char* end) { m_size = static_cast<std::size_t>(end - m_out.data()); }
     void put(char c) {
         char* p = reserve(1);
@@ -799,17 +800,34 @@ public:
         m_size += s.size();
     }
 
+    // Whether any of the eight bytes needs an escape: below 0x20, a quote or a backslash.
+    static bool anySpecial(std::uint64_t w) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        const auto zeroByte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+        const std::uint64_t control = (w - ones * 0x20) & ~w & highs;
+        return (control | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\\'))) != 0;
+    }
+
     void string(std::string_view s) {
         const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
         const std::size_t n = s.size();
-        put('"');
+        // Room for the plain case at once; escapes ask for more as they come.
+        char* p = reserve(n + 2);
+        *p++ = '"';
+        m_size += 1;
         std::size_t i = 0;
         while (i < n) {
             std::size_t j = i;
+            for (; j + 8 <= n; j += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, bytes + j, 8);
+                if (anySpecial(w))
+                    break;
+            }
             while (j < n && !kEscapeTable[bytes[j]])
                 ++j;
             if (j > i) {
-                char* p = reserve(j - i);
+                p = reserve(j - i);
                 std::memcpy(p, s.data() + i, j - i);
                 m_size += j - i;
             }
@@ -952,7 +970,7 @@ public:
             break;
         case Repr::ShortString:
         case Repr::LongString:
-            string(v.stringView());
+            string(VJsonBuilder::stringView(v));
             break;
         case Repr::Array: {
             const VJsonArrayData& values = *VJsonBuilder::array(v);
@@ -988,7 +1006,7 @@ public:
                 first = false;
                 if constexpr (Indented)
                     newline(depth + 1);
-                string(m.keyView());
+                string(VJsonBuilder::stringView(VJsonBuilder::memberKey(m)));
                 if constexpr (Indented)
                     put(": ");
                 else

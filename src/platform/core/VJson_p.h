@@ -338,9 +338,21 @@ struct VJsonBuilder {
         return d;
     }
     static bool boolean(const VJsonValue& v) { return v.m_raw[0] != 0; }
+    // stringView() without the call into the exported class.
+    static std::string_view stringView(const VJsonValue& v) {
+        if (v.repr() == Repr::ShortString)
+            return std::string_view(reinterpret_cast<const char*>(v.m_raw),
+                                    v.m_raw[VJsonValue::kShortSizeAt]);
+        if (v.repr() == Repr::LongString) {
+            auto* data = static_cast<Vessa::detail::VJsonStringData*>(v.sharedRecord());
+            return std::string_view(data->chars(), data->size);
+        }
+        return {};
+    }
     static Vessa::detail::VJsonArrayData* array(const VJsonValue& v) { return v.arrayData(); }
     static Vessa::detail::VJsonObjectData* object(const VJsonValue& v) { return v.objectData(); }
     static VJsonValue& memberKey(VJsonObject::Member& m) { return m.m_key; }
+    static const VJsonValue& memberKey(const VJsonObject::Member& m) { return m.m_key; }
     static VJsonValue& memberValue(VJsonObject::Member& m) { return m.m_value; }
     static const VJsonValue& memberValue(const VJsonObject::Member& m) { return m.m_value; }
 

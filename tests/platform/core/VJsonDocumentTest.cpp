@@ -118,6 +118,24 @@ TEST(VJsonDocument, StringEscapesAreWrittenAsTheRfcAsks) {
     EXPECT_EQ(compact(VJsonDocument(VJsonObject{{"a\"b\n", 1}})), R"({"a\"b\n":1})");
 }
 
+TEST(VJsonDocument, EscapesAreFoundAtEveryPositionOfLongText) {
+    // Long runs of plain text are scanned several bytes at a time; a byte that needs an escape
+    // must be caught wherever it sits, next to multi-byte characters too.
+    const std::pair<char, std::string> specials[] = {
+        {'\0', "\\u0000"}, {'\x1f', "\\u001f"}, {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}};
+    for (const auto& [special, escaped] : specials) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string text = "abcdefghijklmnopqrstuvwxyz0123456789ABCD\xc3\xa9xyz";
+            text[at] = special;
+            const std::string expected = "[\"" + text.substr(0, at) + escaped + text.substr(at + 1) + "\"]";
+            const VJsonValue value = VJsonValue::fromUtf8(text);
+            const std::string written = compact(VJsonDocument(VJsonArray{value}));
+            EXPECT_EQ(written, expected) << int(special) << " at " << at;
+            EXPECT_EQ(VJsonDocument::fromJson(VByteArray(written)).array().at(0), value);
+        }
+    }
+}
+
 TEST(VJsonDocument, EscapesInInputAreDecoded) {
     const VJsonDocument d =
         parse(R"(["\"\\\/\b\f\n\r\t","\u00e9\u20AC","\ud83d\ude00","\ud800","x\udc00y","\ud800\u0041"])");
