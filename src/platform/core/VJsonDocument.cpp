@@ -892,6 +892,9 @@ public:
 
     // The shortest digits that read back to d (std::to_chars), laid out as JSON texts usually
     // show numbers: plain decimals from 1e-6 up to 1e21, exponent form outside ("1e+21", "1e-7").
+    // A whole number is written without a fraction only below 1e15: beyond 2^53 the digits of a
+    // double's shortest form need not be its exact value, and a reader would take them for an
+    // integer (1e16 is written "1e+16").
     static char* formatDouble(char* out, double d) {
         if (d == 0) {
             *out = '0';
@@ -913,13 +916,13 @@ public:
         int exponent = 0;
         std::from_chars(s + 1 + (s[1] == '+'), end, exponent);
         const int n = exponent + 1; // position of the decimal point after the first digit run
-        if (k <= n && n <= 21) {
+        if (k <= n && n <= 15) {
             std::memcpy(out, digits, static_cast<std::size_t>(k));
             out += k;
             std::memset(out, '0', static_cast<std::size_t>(n - k));
             return out + (n - k);
         }
-        if (0 < n && n <= 21) {
+        if (k > n && 0 < n && n <= 21) {
             std::memcpy(out, digits, static_cast<std::size_t>(n));
             out += n;
             *out++ = '.';

@@ -69,11 +69,19 @@ TEST(VJsonDocument, DoublesRoundTripThroughTheirShortestText) {
     ASSERT_EQ(back.size(), a.size());
     for (std::ptrdiff_t i = 0; i < a.size(); ++i)
         EXPECT_EQ(back.at(i).toDouble(), a.at(i).toDouble()) << i;
-    // The shortest digits, in plain decimals from 1e-6 to 1e21 and in exponent form outside.
+    // Large whole doubles read back as the same doubles, not as integers near them.
+    for (double big : {8474074370955160400.0, 1e16, 9007199254740994.0, 1152921504606846976.0, -4.6e18}) {
+        const VJsonValue back =
+            VJsonDocument::fromJson(VJsonDocument(VJsonArray{big}).toJson()).array().at(0);
+        EXPECT_EQ(back, VJsonValue(big)) << big;
+        EXPECT_EQ(back.toInteger(), VJsonValue(big).toInteger()) << big;
+    }
+    // The shortest digits, in plain decimals from 1e-6 to 1e21 and in exponent form outside;
+    // whole numbers from 1e15 on in exponent form, so that they read back as doubles.
     EXPECT_EQ(
         compact(VJsonDocument(VJsonArray{0.1, 1.5, 1e21, 1e20, 0.0001, 0.000001, 1e-7, 100.0, 2.0, 1234567.0,
                                          2147483648.5, -1.5e-300, 1.7976931348623157e308, -0.0})),
-        "[0.1,1.5,1e+21,100000000000000000000,0.0001,0.000001,1e-7,100,2,1234567,2147483648.5,-1.5e-300,"
+        "[0.1,1.5,1e+21,1e+20,0.0001,0.000001,1e-7,100,2,1234567,2147483648.5,-1.5e-300,"
         "1.7976931348623157e+308,0]");
 }
 
