@@ -16,9 +16,8 @@ VByteArray::VByteArray(const char* data, std::ptrdiff_t size) {
 }
 
 void VByteArray::chop(std::ptrdiff_t n) {
-    if (n <= 0)
-        return;
-    m_data.resize(n >= size() ? 0 : m_data.size() - static_cast<std::size_t>(n));
+    if (n > 0)
+        m_data.erase(m_data.size() - static_cast<std::size_t>(std::min(n, size())));
 }
 
 void VByteArray::truncate(std::ptrdiff_t n) {

@@ -254,9 +254,8 @@ std::u32string VString::toUcs4() const {
 }
 
 void VString::chop(std::ptrdiff_t n) {
-    if (n <= 0)
-        return;
-    m_data.resize(n >= size() ? 0 : m_data.size() - static_cast<std::size_t>(n));
+    if (n > 0)
+        m_data.erase(m_data.size() - static_cast<std::size_t>(std::min(n, size())));
 }
 
 void VString::truncate(std::ptrdiff_t n) {

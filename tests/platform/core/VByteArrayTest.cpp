@@ -54,6 +54,11 @@ TEST(VByteArrayText, SplitTrimLowerReplace) {
     EXPECT_EQ(s.replace("%20", "+"), VByteArray("+a+"));
     EXPECT_EQ(VByteArray("abc").mid(1), VByteArray("bc"));
     EXPECT_EQ(VByteArray("abc").mid(5), VByteArray());
+    VByteArray chopped("abc");
+    chopped.chop(2);
+    EXPECT_EQ(chopped, VByteArray("a"));
+    chopped.chop(5);
+    EXPECT_TRUE(chopped.isEmpty());
 }
 
 TEST(VByteArrayNumbers, ParseWithSuccessFlag) {

@@ -62,6 +62,11 @@ TEST(VStringText, TrimSplitCaseReplaceArg) {
     EXPECT_EQ(VString("[%1]").arg(VString("key")), VString("[key]"));
     EXPECT_EQ(VString("%2 %1 %1").arg(VString("x")), VString("%2 x x"));
     EXPECT_TRUE(VString("Content-Type").startsWith("content-", Vessa::CaseInsensitive));
+    VString chopped("a&b&");
+    chopped.chop(1);
+    EXPECT_EQ(chopped, VString("a&b"));
+    chopped.chop(9);
+    EXPECT_TRUE(chopped.isEmpty());
 }
 
 TEST(VStringNumbers, ParsingAcceptsSurroundingSpaceAndRejectsTrailingGarbage) {
