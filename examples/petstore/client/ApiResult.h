@@ -8,8 +8,7 @@ namespace PetStore {
 
 // The result of one call: the transport's error, the HTTP status, a readable error text and, on
 // success, the decoded value.
-template <typename T>
-struct ApiResult {
+template <typename T> struct ApiResult {
     VNetworkReply::NetworkError networkError = VNetworkReply::NoError;
     int httpStatus = 0;
     VString errorString; // empty on success

@@ -1,34 +1,25 @@
 #include "PetApi.h"
 
-#include <VessaOpenApiCommon/VOAIContainerConversions.h>
-#include <VessaOpenApiCommon/VOAIConversions.h>
-
-#include <VessaCore/VJsonDocument.h>
-
 using namespace VessaOpenApiCommon;
 
 namespace PetStore {
 
 namespace {
-const char* const kOperations[] = {"addPet",    "updatePet",         "findPetsByStatus", "findPetsByTags", "getPetById",
-                                   "updatePetWithForm", "deletePet", "uploadFile",       "downloadPhoto"};
-
-template <typename T>
-bool decodeJson(const VByteArray& body, T& value) {
-    const VJsonDocument document = VJsonDocument::fromJson(body);
-    return fromJsonValue(value, document.isArray() ? VJsonValue(document.array()) : VJsonValue(document.object()));
-}
+const char* const kOperations[] = {"addPet",         "updatePet",  "findPetsByStatus",
+                                   "findPetsByTags", "getPetById", "updatePetWithForm",
+                                   "deletePet",      "uploadFile", "downloadPhoto"};
 
 bool decodePet(const VByteArray& body, const PetStoreApiBase::Files&, Pet& pet) {
-    return fromByteArray(body, pet) && pet.isValid();
+    return PetStoreApiBase::decodeJsonBody(body, pet);
 }
 
 bool decodePets(const VByteArray& body, const PetStoreApiBase::Files&, VList<Pet>& pets) {
-    return decodeJson(body, pets);
+    return PetStoreApiBase::decodeJsonBody(body, pets);
 }
 
 VString petPath(const char* pattern, std::int64_t petId) {
-    return VString(pattern).replace("{petId}", PetStoreApiBase::serializeParameter("simple", "petId", toJsonValue(petId), false));
+    return VString(pattern).replace(
+        "{petId}", PetStoreApiBase::serializeParameter("simple", "petId", toJsonValue(petId), false));
 }
 } // namespace
 
@@ -57,7 +48,8 @@ void PetApi::updatePet(const Pet& pet, const VObject* context, Callback<Pet> cal
     send<Pet>(input, updatePetFinished, context, std::move(callback), decodePet);
 }
 
-void PetApi::findPetsByStatus(const VList<PetStatus>& status, const VObject* context, Callback<VList<Pet>> callback) {
+void PetApi::findPetsByStatus(const VList<PetStatus>& status, const VObject* context,
+                              Callback<VList<Pet>> callback) {
     setBaseServerUrl("findPetsByStatus");
     const VString query = serializeParameter("form", "status", toJsonValue(status), true);
     VOAIHttpRequestInput input("/pet/findByStatus?" + query, "GET");
@@ -85,7 +77,8 @@ void PetApi::getPetById(std::int64_t petId, const VObject* context, Callback<Pet
 }
 
 void PetApi::updatePetWithForm(std::int64_t petId, const std::optional<VString>& name,
-                               const std::optional<PetStatus>& status, const VObject* context, Callback<Pet> callback) {
+                               const std::optional<PetStatus>& status, const VObject* context,
+                               Callback<Pet> callback) {
     setBaseServerUrl("updatePetWithForm");
     VOAIHttpRequestInput input(petPath("/pet/{petId}", petId), "POST");
     input.setVariableLayout(VOAIHttpRequestInput::UrlEncodedBody);
@@ -122,11 +115,12 @@ void PetApi::uploadFile(std::int64_t petId, const VOAIHttpFileElement& file,
     input.addFile("file", file.filename(), file.mimeType());
     send<ApiResponse>(input, uploadFileFinished, context, std::move(callback),
                       [](const VByteArray& body, const Files&, ApiResponse& response) {
-                          return fromByteArray(body, response);
+                          return decodeJsonBody(body, response);
                       });
 }
 
-void PetApi::downloadPhoto(std::int64_t petId, const VObject* context, Callback<VOAIHttpFileElement> callback) {
+void PetApi::downloadPhoto(std::int64_t petId, const VObject* context,
+                           Callback<VOAIHttpFileElement> callback) {
     setBaseServerUrl("downloadPhoto");
     VOAIHttpRequestInput input(petPath("/pet/{petId}/photo", petId), "GET");
     input.headers().append("Authorization", bearerAuthorization());

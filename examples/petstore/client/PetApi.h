@@ -3,8 +3,8 @@
 #pragma once
 
 #include "PetStoreApiBase.h"
-#include "models/Pet.h"
 #include "models/ApiResponse.h"
+#include "models/Pet.h"
 
 namespace PetStore {
 
@@ -12,14 +12,14 @@ class PetApi : public PetStoreApiBase {
 public:
     explicit PetApi(VObject* parent = nullptr);
 
-    template <typename T>
-    using Callback = std::function<void(const ApiResult<T>&)>;
+    template <typename T> using Callback = std::function<void(const ApiResult<T>&)>;
 
     void addPet(const Pet& pet, const VObject* context = nullptr, Callback<Pet> callback = {});
     void updatePet(const Pet& pet, const VObject* context = nullptr, Callback<Pet> callback = {});
     void findPetsByStatus(const VList<PetStatus>& status, const VObject* context = nullptr,
                           Callback<VList<Pet>> callback = {});
-    void findPetsByTags(const VStringList& tags, const VObject* context = nullptr, Callback<VList<Pet>> callback = {});
+    void findPetsByTags(const VStringList& tags, const VObject* context = nullptr,
+                        Callback<VList<Pet>> callback = {});
     void getPetById(std::int64_t petId, const VObject* context = nullptr, Callback<Pet> callback = {});
     void updatePetWithForm(std::int64_t petId, const std::optional<VString>& name,
                            const std::optional<PetStatus>& status, const VObject* context = nullptr,

@@ -10,12 +10,13 @@ VList<VOAIServerConfiguration> PetStoreApiBase::defaultServers() {
     variables.emplace("host", VOAIServerVariable("", "127.0.0.1", {}));
     variables.emplace("port", VOAIServerVariable("", "8080", {}));
     variables.emplace("basePath", VOAIServerVariable("", "v2", {}));
-    return {VOAIServerConfiguration("{scheme}://{host}:{port}/{basePath}", "A configurable server", variables),
-            VOAIServerConfiguration("http://localhost:8080/v2", "The local development server", {})};
+    return {
+        VOAIServerConfiguration("{scheme}://{host}:{port}/{basePath}", "A configurable server", variables),
+        VOAIServerConfiguration("http://localhost:8080/v2", "The local development server", {})};
 }
 
-VString PetStoreApiBase::serializeParameter(std::string_view style, const VString& name, const VJsonValue& value,
-                                            bool explode) {
+VString PetStoreApiBase::serializeParameter(std::string_view style, const VString& name,
+                                            const VJsonValue& value, bool explode) {
     SerializationFlags flags = SerializationFlag::PercentEncode;
     if (explode)
         flags |= SerializationFlag::Explode;

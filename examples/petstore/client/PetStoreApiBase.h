@@ -11,7 +11,11 @@
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 #include <VessaOpenApiCommon/VOAISerialization.h>
 
+#include <VessaOpenApiCommon/VOAIContainerConversions.h>
+#include <VessaOpenApiCommon/VOAIConversions.h>
+
 #include <VessaCore/VEventLoop.h>
+#include <VessaCore/VJsonDocument.h>
 #include <VessaCore/VSignal.h>
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VRestReply.h>
@@ -33,8 +37,14 @@ public:
     static VString serializeParameter(std::string_view style, const VString& name, const VJsonValue& value,
                                       bool explode);
 
-protected:
+    // A JSON body read into a model, a list or a map in one parse; false when it does not fit.
+    template <typename T> static bool decodeJsonBody(const VByteArray& body, T& value) {
+        const VJsonDocument document = VJsonDocument::fromJson(body);
+        return VessaOpenApiCommon::fromJsonValue(value, document.isArray() ? VJsonValue(document.array())
+                                                                           : VJsonValue(document.object()));
+    }
 
+protected:
     // The Authorization value of the bearer scheme, or empty without a token.
     VString bearerAuthorization() const;
     // The Authorization value of the basic scheme.
@@ -44,8 +54,8 @@ protected:
     // successful body (and the saved files, when `saveFiles`) into the value; it returns false
     // when the body does not hold what the description promises.
     template <typename T>
-    void send(VessaOpenApiCommon::VOAIHttpRequestInput& input, VSignal<ApiResult<T>>& finished, const VObject* context,
-              std::function<void(const ApiResult<T>&)> callback,
+    void send(VessaOpenApiCommon::VOAIHttpRequestInput& input, VSignal<ApiResult<T>>& finished,
+              const VObject* context, std::function<void(const ApiResult<T>&)> callback,
               std::function<bool(const VByteArray&, const Files&, T&)> decode, bool saveFiles = false) {
         using namespace VessaOpenApiCommon;
         VByteArray body;
@@ -71,11 +81,13 @@ protected:
             result.httpStatus = reply->httpStatusCode();
             Files files;
             const VByteArray responseBody = VOAIHttpRequestWorker::parseResponse(
-                VRestReply(reply), workingDirectory(), saveFiles && reply->error() == VNetworkReply::NoError ? &files : nullptr);
+                VRestReply(reply), workingDirectory(),
+                saveFiles && reply->error() == VNetworkReply::NoError ? &files : nullptr);
             if (result.networkError != VNetworkReply::NoError)
                 result.errorString = reply->errorString();
             else if (result.httpStatus < 200 || result.httpStatus >= 300)
-                result.errorString = "HTTP " + VString::number(result.httpStatus) + ": " + VString::fromUtf8(responseBody);
+                result.errorString =
+                    "HTTP " + VString::number(result.httpStatus) + ": " + VString::fromUtf8(responseBody);
             else if (!decode(responseBody, files, result.value))
                 result.errorString = "the response body does not match the description";
             deliver(finished, takeCallerInfo(reply), result);
@@ -84,7 +96,8 @@ protected:
 
 private:
     template <typename T>
-    static void deliver(VSignal<ApiResult<T>>& finished, const VOAICallerInfo& info, const ApiResult<T>& result) {
+    static void deliver(VSignal<ApiResult<T>>& finished, const VOAICallerInfo& info,
+                        const ApiResult<T>& result) {
         finished.emit(result);
         // A callable whose context object is gone is not called.
         if (info.callback && info.context)

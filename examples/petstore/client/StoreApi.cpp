@@ -1,24 +1,21 @@
 #include "StoreApi.h"
 
-#include <VessaOpenApiCommon/VOAIContainerConversions.h>
-#include <VessaOpenApiCommon/VOAIConversions.h>
-
-#include <VessaCore/VJsonDocument.h>
-
 using namespace VessaOpenApiCommon;
 
 namespace PetStore {
 
 namespace {
-const char* const kOperations[] = {"getInventory", "placeOrder", "getOrderById", "deleteOrder", "searchOrders"};
+const char* const kOperations[] = {"getInventory", "placeOrder", "getOrderById", "deleteOrder",
+                                   "searchOrders"};
 
 bool decodeOrder(const VByteArray& body, const PetStoreApiBase::Files&, Order& order) {
-    return fromByteArray(body, order);
+    return PetStoreApiBase::decodeJsonBody(body, order);
 }
 
 VString orderPath(std::int64_t orderId) {
     return VString("/store/order/{orderId}")
-        .replace("{orderId}", PetStoreApiBase::serializeParameter("simple", "orderId", toJsonValue(orderId), false));
+        .replace("{orderId}",
+                 PetStoreApiBase::serializeParameter("simple", "orderId", toJsonValue(orderId), false));
 }
 } // namespace
 
@@ -35,7 +32,7 @@ void StoreApi::getInventory(const VObject* context, Callback<VMap<VString, int>>
     input.headers().append("Accept", "application/json");
     send<VMap<VString, int>>(input, getInventoryFinished, context, std::move(callback),
                              [](const VByteArray& body, const Files&, VMap<VString, int>& counts) {
-                                 return fromJsonValue(counts, VJsonValue(VJsonDocument::fromJson(body).object()));
+                                 return decodeJsonBody(body, counts);
                              });
 }
 
@@ -77,7 +74,7 @@ void StoreApi::searchOrders(const OrderFilter& filter, const VString& session, c
     input.headers().append("Cookie", serializeParameter("form", "session", toJsonValue(session), true));
     send<VList<Order>>(input, searchOrdersFinished, context, std::move(callback),
                        [](const VByteArray& body, const Files&, VList<Order>& orders) {
-                           return fromJsonValue(orders, VJsonValue(VJsonDocument::fromJson(body).array()));
+                           return decodeJsonBody(body, orders);
                        });
 }
 

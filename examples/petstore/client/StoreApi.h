@@ -11,13 +11,13 @@ class StoreApi : public PetStoreApiBase {
 public:
     explicit StoreApi(VObject* parent = nullptr);
 
-    template <typename T>
-    using Callback = std::function<void(const ApiResult<T>&)>;
+    template <typename T> using Callback = std::function<void(const ApiResult<T>&)>;
 
     void getInventory(const VObject* context = nullptr, Callback<VMap<VString, int>> callback = {});
     void placeOrder(const Order& order, const VObject* context = nullptr, Callback<Order> callback = {});
     void getOrderById(std::int64_t orderId, const VObject* context = nullptr, Callback<Order> callback = {});
-    void deleteOrder(std::int64_t orderId, const VObject* context = nullptr, Callback<NoContent> callback = {});
+    void deleteOrder(std::int64_t orderId, const VObject* context = nullptr,
+                     Callback<NoContent> callback = {});
     // Orders matching the filter, for the session named by the cookie; basic credentials.
     void searchOrders(const OrderFilter& filter, const VString& session, const VObject* context = nullptr,
                       Callback<VList<Order>> callback = {});
