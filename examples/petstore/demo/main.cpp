@@ -10,11 +10,13 @@
 #include <VessaCore/VDir.h>
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VFile.h>
+#include <VessaCore/VLog.h>
 #include <VessaCore/VUrl.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace PetStore;
 using namespace VessaOpenApiCommon;
@@ -22,6 +24,16 @@ using namespace VessaOpenApiCommon;
 namespace {
 
 int g_failures = 0;
+
+// --check-secrets: every message the library logs is kept (and still shown), and the session
+// fails if one of them carries a credential.
+std::vector<std::string> g_messages;
+VMessageHandler g_previousHandler = nullptr;
+void keepMessage(VMsgType type, const VMessageLogContext& context, const VString& message) {
+    g_messages.push_back(message.toStdString());
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
 
 // Runs the event loop until the call started by `start` delivers its result.
 template <typename T, typename Start>
@@ -93,10 +105,15 @@ bool configure(PetStoreApiBase& api, const VUrl& base) {
 
 int main(int argc, char** argv) {
     VString baseUrl;
+    bool checkSecrets = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--base-url") == 0 && i + 1 < argc)
             baseUrl = VString::fromUtf8(argv[++i]);
+        else if (std::strcmp(argv[i], "--check-secrets") == 0)
+            checkSecrets = true;
     }
+    if (checkSecrets)
+        g_previousHandler = vInstallMessageHandler(keepMessage);
     PetStoreServer server;
     if (baseUrl.isEmpty()) {
         const int port = server.start();
@@ -204,6 +221,15 @@ int main(int argc, char** argv) {
     VFile::remove(photoPath);
     VFile::remove(downloaded.value.filename());
     VDir(workingDirectory).removeRecursively();
+    if (checkSecrets) {
+        int leaks = 0;
+        for (const std::string& message : g_messages)
+            for (const char* secret : {"demo-token", "demo-password", "demo-key"})
+                if (message.find(secret) != std::string::npos)
+                    ++leaks;
+        report("no credential in any logged message", leaks == 0,
+               std::to_string(g_messages.size()) + " message(s) checked");
+    }
     std::printf("\n%s: %d call(s) failed\n", g_failures == 0 ? "session complete" : "session FAILED", g_failures);
     return g_failures == 0 ? 0 : 1;
 }
