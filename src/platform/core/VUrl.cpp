@@ -232,7 +232,9 @@ bool parseIpLiteral(std::string_view literal, std::string& out) {
         }
     } else {
         in6_addr address;
-        if (text.find('%') != std::string::npos || inet_pton(AF_INET6, text.c_str(), &address) != 1)
+        // inet_pton reads up to the first NUL: one inside the brackets would pass unchecked.
+        if (text.find_first_of(std::string_view("%\0", 2)) != std::string::npos ||
+            inet_pton(AF_INET6, text.c_str(), &address) != 1)
             return false;
     }
     out = "[" + text + "]";
