@@ -189,7 +189,7 @@ TEST(FromJsonValue, EveryTypeChecksTheKindThenConverts) {
 
         {"double one tenth", fromJson(parsed("0.1"), 2.5), true, "0.1"},
         {"double from a large integer rounds", fromJson(parsed("9007199254740993"), 2.5), true,
-         "9.007199254740992e+15"},
+         "9007199254740992"},
         {"double from a string", fromJson(VJsonValue("0.1"), 2.5), false, "2.5"},
         {"double from bool", fromJson(VJsonValue(true), 2.5), false, "2.5"},
 

@@ -49,10 +49,13 @@ std::string formatNumber(Number n) {
     return std::string(buffer, result.ptr);
 }
 
-// Shortest text in general notation ('g') that reads back to exactly the same double.
+// The shortest text that reads back to exactly the same double: the fewest significant digits,
+// written in plain or exponent notation, whichever is shorter ("2147483648", "0.1", "1e+20").
+// std::to_chars with chars_format::general would choose the layout as "%g" with precision 6
+// does and write "2.147483648e+09".
 inline std::string formatNumber(double d) {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::general);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
     return std::string(buffer, result.ptr);
 }
 

@@ -95,6 +95,9 @@ TEST(VStringNumbers, DoublesRenderShortestAndRoundTrip) {
     EXPECT_EQ(VString::number(0.1), VString("0.1"));
     EXPECT_EQ(VString::number(static_cast<double>(0.1f)), VString("0.10000000149011612"));
     EXPECT_EQ(VString::number(1e20), VString("1e+20"));
+    EXPECT_EQ(VString::number(2147483648.0), VString("2147483648"));
+    EXPECT_EQ(VString::number(1e6), VString("1e+06"));
+    EXPECT_EQ(VString::number(100.0), VString("100"));
     EXPECT_EQ(VString::number(-5), VString("-5"));
     EXPECT_EQ(VString::number(std::numeric_limits<std::int64_t>::min()), VString("-9223372036854775808"));
     const double samples[] = {1.0 / 3, 2.5e-300, 123456.789, -0.0, 5e-324, 1.7976931348623157e308};
