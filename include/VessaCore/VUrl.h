@@ -9,6 +9,7 @@
 #include <VessaCore/VString.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 class VUrlQuery;
@@ -102,6 +103,14 @@ public:
     VString fragment(ComponentFormat format = PrettyDecoded) const;
     // An empty text removes the fragment.
     void setFragment(const VString& fragment, ParsingMode mode = TolerantMode);
+
+    // Joining a relative request path onto a base URL without reparsing the base: the path's
+    // trailing "/"s and the text's leading "/"s become exactly one "/", and the text is read in
+    // TolerantMode (the URL's own escapes stay as they are). An empty text changes nothing.
+    void joinPath(std::u16string_view text);
+    // Appends the text, read in TolerantMode, to the query after "&" (or makes it the query when
+    // the URL has none or an empty one). An empty text changes nothing.
+    void joinQuery(std::u16string_view text);
 
     // The reference resolved against this URL as base (RFC 3986 section 5.2, strict: a reference
     // with a scheme is taken whole), dot segments removed. An invalid base or reference gives an

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 class VESSA_EXPORT VNetworkRequest {
 public:
@@ -27,9 +28,9 @@ public:
     };
 
     VNetworkRequest() = default;
-    explicit VNetworkRequest(const VUrl& url) : m_url(url) {}
+    explicit VNetworkRequest(VUrl url) : m_url(std::move(url)) {}
 
-    VUrl url() const { return m_url; }
+    const VUrl& url() const { return m_url; }
     void setUrl(const VUrl& url) { m_url = url; }
 
     // The combined value of the header, or an empty optional when the request has none.
@@ -47,18 +48,22 @@ public:
     bool setRawHeader(VAnyStringView name, VAnyStringView value) {
         return m_headers.replaceOrAppend(name, value);
     }
+    // Appends an entry without looking for earlier ones of the name (for a request being built
+    // that is known to have none). False, and nothing changed, as for setRawHeader.
+    bool appendRawHeader(VAnyStringView name, VAnyStringView value) { return m_headers.append(name, value); }
     void removeRawHeader(VAnyStringView name) { m_headers.removeAll(name); }
     // The distinct names, lower-case, in order of first appearance.
     VList<VByteArray> rawHeaderList() const;
 
     const VHttpHeaders& headers() const { return m_headers; }
     void setHeaders(const VHttpHeaders& headers) { m_headers = headers; }
+    void setHeaders(VHttpHeaders&& headers) { m_headers = std::move(headers); }
 
     // Time allowed for the whole transfer; zero means no limit.
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 
-    VSslConfiguration sslConfiguration() const { return m_sslConfiguration; }
+    const VSslConfiguration& sslConfiguration() const { return m_sslConfiguration; }
     void setSslConfiguration(const VSslConfiguration& configuration) { m_sslConfiguration = configuration; }
 
     static VHttpHeaders::WellKnownHeader toWellKnownHeader(KnownHeaders header);

@@ -59,6 +59,14 @@ void buildMultiPart(VOAIHttpRequestInputPrivate& in) {
         file->setParent(body);
 }
 
+// Whether the name occurs again after index i (names are stored lower-case).
+bool occursAfter(const VHttpHeaders& headers, std::ptrdiff_t i, std::string_view name) {
+    for (std::ptrdiff_t k = i + 1; k < headers.size(); ++k)
+        if (headers.nameAt(k) == name)
+            return true;
+    return false;
+}
+
 // The input's headers on top of what the factory gave: a value already present is not repeated,
 // Cookie values join with "; " and every other header's with ", ".
 void mergeHeaders(VNetworkRequest& request, const VHttpHeaders& headers, bool multipartForm) {
@@ -76,7 +84,11 @@ void mergeHeaders(VNetworkRequest& request, const VHttpHeaders& headers, bool mu
             current.append(cookie ? std::string_view("; ") : std::string_view(", ")).append(value);
             request.setRawHeader(name, current);
         } else if (!cookie) {
-            request.setRawHeader(name, headers.combinedValue(name));
+            // Absent so far: appended without a search; a name given once needs no joining.
+            if (occursAfter(headers, i, name))
+                request.appendRawHeader(name, headers.combinedValue(name));
+            else
+                request.appendRawHeader(name, value);
         } else {
             VByteArray joined;
             for (const VByteArray& part : headers.values(name)) {
@@ -87,7 +99,7 @@ void mergeHeaders(VNetworkRequest& request, const VHttpHeaders& headers, bool mu
             }
             if (joined.isEmpty())
                 vWarning() << "Setting an empty cookie value";
-            request.setRawHeader(name, joined);
+            request.appendRawHeader(name, joined);
         }
     }
 }
@@ -101,7 +113,7 @@ VNetworkRequest VOAIHttpRequestWorker::getNetworkRequest(VOAIHttpRequestInput& i
     body.clear();
 
     if (in.variableLayout == VOAIHttpRequestInput::Unset) {
-        const bool queryMethod = in.httpMethod == VString(u"GET") || in.httpMethod == VString(u"HEAD");
+        const bool queryMethod = in.httpMethod.view() == u"GET" || in.httpMethod.view() == u"HEAD";
         in.variableLayout =
             queryMethod ? VOAIHttpRequestInput::UrlQuery : VOAIHttpRequestInput::UrlEncodedBody;
     }
@@ -125,8 +137,9 @@ VNetworkRequest VOAIHttpRequestWorker::getNetworkRequest(VOAIHttpRequestInput& i
         body = compressBody ? compressData(in.requestBody, 7, Gzip) : in.requestBody;
 
     VNetworkRequest request = factory.createRequest(in.urlString);
-    if (!request.header(VNetworkRequest::UserAgentHeader))
-        request.setHeader(VNetworkRequest::UserAgentHeader, kDefaultUserAgent);
+    if (!request.headers().contains(VHttpHeaders::WellKnownHeader::UserAgent))
+        request.appendRawHeader(VHttpHeaders::wellKnownHeaderName(VHttpHeaders::WellKnownHeader::UserAgent),
+                                kDefaultUserAgent);
 
     mergeHeaders(request, in.headers, in.variableLayout == VOAIHttpRequestInput::MultipartForm);
 

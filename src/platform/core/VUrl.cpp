@@ -1,6 +1,7 @@
 #include <VessaCore/VUrl.h>
 
 #include "VUrl_p.h"
+#include "VUtf.h"
 
 #include <arpa/inet.h>
 
@@ -612,6 +613,11 @@ VString VUrl::fragment(ComponentFormat format) const {
 }
 
 void VUrl::setFragment(const VString& fragment, ParsingMode mode) {
+    if (fragment.isEmpty()) {
+        m_fragment.clear();
+        m_hasFragment = false;
+        return;
+    }
     std::string encoded;
     if (!encodeUrlPart(fragment.toUtf8().view(), UrlPart::Query, mode, encoded)) {
         fail("Invalid character in the fragment");
@@ -619,6 +625,32 @@ void VUrl::setFragment(const VString& fragment, ParsingMode mode) {
     }
     m_fragment = std::move(encoded);
     m_hasFragment = !m_fragment.empty();
+}
+
+// The stored path and query are already encoded, and tolerant encoding leaves encoded text as it
+// is, so encoding only the appended text gives what encoding the whole joined text would.
+void VUrl::joinPath(std::u16string_view text) {
+    if (text.empty())
+        return;
+    while (!m_path.empty() && m_path.back() == '/')
+        m_path.pop_back();
+    while (!text.empty() && text.front() == u'/')
+        text.remove_prefix(1);
+    m_path.push_back('/');
+    std::string utf8;
+    Vessa::detail::appendUtf16AsUtf8(utf8, text);
+    encodeUrlPart(utf8, UrlPart::Path, TolerantMode, m_path);
+}
+
+void VUrl::joinQuery(std::u16string_view text) {
+    if (text.empty())
+        return;
+    if (!m_query.empty())
+        m_query.push_back('&');
+    std::string utf8;
+    Vessa::detail::appendUtf16AsUtf8(utf8, text);
+    encodeUrlPart(utf8, UrlPart::Query, TolerantMode, m_query);
+    m_hasQuery = !m_query.empty();
 }
 
 VUrl VUrl::resolved(const VUrl& r) const {

@@ -1,5 +1,7 @@
 #include <VessaNetwork/VHttpHeaders.h>
 
+#include "platform/core/VUtf.h"
+
 #include <algorithm>
 #include <array>
 
@@ -40,30 +42,22 @@ constexpr std::array<std::string_view, 30> kWellKnownNames = {
 static_assert(kWellKnownNames.size() ==
               static_cast<std::size_t>(VHttpHeaders::WellKnownHeader::WWWAuthenticate) + 1);
 
-// RFC 9110 section 5.6.2: tchar.
+// RFC 9110 section 5.6.2: tchar, as a table (names are checked on every header stored).
+constexpr std::array<bool, 256> kTokenChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (int c = '0'; c <= '9'; ++c)
+        table[static_cast<std::size_t>(c)] = true;
+    for (char c : std::string_view("!#$%&'*+-.^_`|~"))
+        table[static_cast<unsigned char>(c)] = true;
+    return table;
+}();
+
 bool isTokenChar(char16_t c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    switch (c) {
-    case '!':
-    case '#':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '-':
-    case '.':
-    case '^':
-    case '_':
-    case '`':
-    case '|':
-    case '~':
-        return true;
-    default:
-        return false;
-    }
+    return c < 0x100 && kTokenChars[c];
 }
 
 char16_t asciiLower(char16_t c) {
@@ -83,18 +77,18 @@ bool validName(VAnyStringView name) {
     return name.isUtf16() ? validName(name.utf16View()) : validName(name.utf8View());
 }
 
-// Lower-case copy of a name already known to be a token (so ASCII).
-std::string lowerName(VAnyStringView name) {
-    std::string out;
-    out.reserve(static_cast<std::size_t>(name.size()));
-    if (name.isUtf16()) {
-        for (char16_t c : name.utf16View())
-            out.push_back(static_cast<char>(asciiLower(c)));
-    } else {
-        for (char c : name.utf8View())
-            out.push_back(static_cast<char>(asciiLower(static_cast<unsigned char>(c))));
-    }
-    return out;
+// Writes the lower-case form of a name already known to be a token (so ASCII) into `out`, in place.
+template <typename View> void assignLowerName(std::string& out, View name) {
+    out.resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i)
+        out[i] = static_cast<char>(asciiLower(static_cast<char16_t>(name[i])));
+}
+
+void assignLowerName(std::string& out, VAnyStringView name) {
+    if (name.isUtf16())
+        assignLowerName(out, name.utf16View());
+    else
+        assignLowerName(out, name.utf8View());
 }
 
 // Stored names are lower-case; the other side may be in any case.
@@ -114,14 +108,44 @@ bool sameName(const std::string& stored, VAnyStringView name) {
     return name.isUtf16() ? sameName(stored, name.utf16View()) : sameName(stored, name.utf8View());
 }
 
-bool validValueBytes(std::string_view value) {
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+template <typename View> bool validValueUnits(View value) {
+    for (auto c : value)
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+    return true;
 }
 
-std::string valueBytes(VAnyStringView value) {
-    if (value.isUtf16())
-        return std::move(value.toUtf8()).toStdString();
-    return std::string(value.utf8View());
+// UTF-16 text holds CR, LF or NUL exactly where its UTF-8 form does, so the check needs no conversion.
+bool validValue(VAnyStringView value) {
+    return value.isUtf16() ? validValueUnits(value.utf16View()) : validValueUnits(value.utf8View());
+}
+
+void assignValue(std::string& out, VAnyStringView value) {
+    if (value.isUtf16()) {
+        out.clear();
+        Vessa::detail::appendUtf16AsUtf8(out, value.utf16View());
+    } else {
+        out.assign(value.utf8View());
+    }
+}
+
+// Builds the entry in place. When the vector must grow, the name and the value are copied first:
+// they may be views of entries that growing moves.
+void emplaceEntry(VList<std::pair<std::string, std::string>>& entries, VAnyStringView name,
+                  VAnyStringView value) {
+    // Requests and replies mostly carry a handful of fields: one allocation instead of four.
+    if (entries.capacity() == 0)
+        entries.reserve(8);
+    if (entries.size() == entries.capacity()) {
+        std::pair<std::string, std::string> entry;
+        assignLowerName(entry.first, name);
+        assignValue(entry.second, value);
+        entries.push_back(std::move(entry));
+        return;
+    }
+    auto& entry = entries.emplace_back();
+    assignLowerName(entry.first, name);
+    assignValue(entry.second, value);
 }
 
 } // namespace
@@ -136,10 +160,7 @@ bool VHttpHeaders::isValidName(VAnyStringView name) {
 }
 
 bool VHttpHeaders::isValidValue(VAnyStringView value) {
-    if (value.isUtf16())
-        return value.utf16View().find_first_of(std::u16string_view(u"\r\n\0", 3)) ==
-               std::u16string_view::npos;
-    return validValueBytes(value.utf8View());
+    return validValue(value);
 }
 
 bool VHttpHeaders::contains(VAnyStringView name) const {
@@ -182,28 +203,22 @@ VByteArray VHttpHeaders::combinedValue(VAnyStringView name) const {
 }
 
 bool VHttpHeaders::append(VAnyStringView name, VAnyStringView value) {
-    if (!validName(name))
+    if (!validName(name) || !validValue(value))
         return false;
-    std::string bytes = valueBytes(value);
-    if (!validValueBytes(bytes))
-        return false;
-    m_entries.emplace_back(lowerName(name), std::move(bytes));
+    emplaceEntry(m_entries, name, value);
     return true;
 }
 
 bool VHttpHeaders::replaceOrAppend(VAnyStringView name, VAnyStringView value) {
-    if (!validName(name))
-        return false;
-    std::string bytes = valueBytes(value);
-    if (!validValueBytes(bytes))
+    if (!validName(name) || !validValue(value))
         return false;
     auto it = std::find_if(m_entries.begin(), m_entries.end(),
                            [&](const auto& e) { return sameName(e.first, name); });
     if (it == m_entries.end()) {
-        m_entries.emplace_back(lowerName(name), std::move(bytes));
+        emplaceEntry(m_entries, name, value);
         return true;
     }
-    it->second = std::move(bytes);
+    assignValue(it->second, value);
     const std::string& kept = it->first;
     m_entries.erase(
         std::remove_if(std::next(it), m_entries.end(), [&](const auto& e) { return e.first == kept; }),

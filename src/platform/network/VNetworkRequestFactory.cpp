@@ -1,22 +1,7 @@
 #include <VessaNetwork/VNetworkRequestFactory.h>
 
 #include <string_view>
-
-namespace {
-
-std::u16string_view stripLeadingSlashes(std::u16string_view s) {
-    while (!s.empty() && s.front() == u'/')
-        s.remove_prefix(1);
-    return s;
-}
-
-std::u16string_view stripTrailingSlashes(std::u16string_view s) {
-    while (!s.empty() && s.back() == u'/')
-        s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
+#include <utility>
 
 VNetworkRequest VNetworkRequestFactory::createRequest(const VString& path) const {
     std::u16string_view text = path.view();
@@ -31,21 +16,14 @@ VNetworkRequest VNetworkRequestFactory::createRequest(const VString& path) const
 
     VUrl url = m_baseUrl;
     url.setFragment(VString());
-    if (!pathPart.empty()) {
-        VString joined(stripTrailingSlashes(url.path(VUrl::FullyEncoded).view()));
-        joined.append(u'/').append(stripLeadingSlashes(pathPart));
-        url.setPath(joined, VUrl::TolerantMode);
-    }
-    if (!queryPart.empty()) {
-        VString query = url.query(VUrl::FullyEncoded);
-        if (!query.isEmpty())
-            query.append(u'&');
-        query.append(queryPart);
-        url.setQuery(query, VUrl::TolerantMode);
-    }
+    url.joinPath(pathPart);
+    url.joinQuery(queryPart);
 
-    VNetworkRequest request(url);
+    VNetworkRequest request(std::move(url));
     VHttpHeaders headers = m_commonHeaders;
+    // Room for the headers that request construction adds, so that they need no reallocation.
+    if (!headers.isEmpty())
+        headers.reserve(headers.size() + 6);
     if (!headers.contains(VHttpHeaders::WellKnownHeader::Authorization)) {
         if (!m_bearerToken.isEmpty()) {
             headers.append(VHttpHeaders::WellKnownHeader::Authorization,
@@ -56,7 +34,7 @@ VNetworkRequest VNetworkRequestFactory::createRequest(const VString& path) const
                            VByteArray("Basic ") + credentials.toBase64());
         }
     }
-    request.setHeaders(headers);
+    request.setHeaders(std::move(headers));
     request.setTransferTimeout(m_transferTimeout);
     request.setSslConfiguration(m_sslConfiguration);
     return request;

@@ -164,6 +164,23 @@ TEST(VHttpHeaders, InvalidNamesAndValuesAreRefusedAndNothingChanges) {
     EXPECT_EQ(h.valueAt(1), "caf\xC3\xA9");
 }
 
+// Entries are built in place; a name or value viewed from the collection itself must survive the
+// collection growing underneath it (short text lives inside the entries, so growing moves it).
+TEST(VHttpHeaders, AppendingTheCollectionsOwnTextKeepsItWhileGrowing) {
+    const std::string shortValue = "short value";
+    VHttpHeaders h;
+    h.append("x-name", std::string_view(shortValue));
+    for (int i = 0; i < 15; ++i)
+        ASSERT_TRUE(h.append(h.nameAt(0), h.valueAt(i)));
+    ASSERT_TRUE(h.replaceOrAppend(VString(u"x-other"), h.valueAt(15)));
+    ASSERT_TRUE(h.append(h.nameAt(16), h.valueAt(16)));
+    ASSERT_EQ(h.size(), 18);
+    for (std::ptrdiff_t i = 0; i < h.size(); ++i) {
+        EXPECT_EQ(h.nameAt(i), i < 16 ? "x-name" : "x-other");
+        EXPECT_EQ(h.valueAt(i), shortValue);
+    }
+}
+
 TEST(VHttpHeaders, RemoveAllIgnoresCaseAndKeepsTheRest) {
     VHttpHeaders h = make({{"a", "1"}, {"B", "2"}, {"A", "3"}});
     h.removeAll("A");
