@@ -1,29 +1,56 @@
 #include <VessaOpenApiCommon/VOAIServerConfiguration.h>
 
-#include "VOAIServerVariable_p.h"
-
 #include <VessaCore/VLog.h>
 #include <VessaCore/VUrl.h>
 
+#include "internal/VOAISharedRecord.h"
 #include <atomic>
 #include <cstdint>
-#include "internal/VOAISharedRecord.h"
+#include <utility>
 
 namespace VessaOpenApiCommon {
 
 class VOAIServerConfigurationPrivate {
 public:
-    VOAIServerConfigurationPrivate() = default;
+    VOAIServerConfigurationPrivate() { expand(); }
     VOAIServerConfigurationPrivate(const VString& url, const VString& desc,
                                    const VMap<VString, VOAIServerVariable>& vars)
-        : urlTemplate(url), description(desc), variables(vars) {}
+        : urlTemplate(url), description(desc), variables(vars) {
+        expand();
+    }
     VOAIServerConfigurationPrivate(const VOAIServerConfigurationPrivate& other)
-        : urlTemplate(other.urlTemplate), description(other.description), variables(other.variables) {}
+        : urlTemplate(other.urlTemplate), description(other.description), variables(other.variables),
+          expandedUrl(other.expandedUrl), invalidValues(other.invalidValues) {}
+
+    // The URL is expanded whenever the template or a value changes, never in url(): copies of a
+    // configuration may be read from several threads at once, and url() runs for every request.
+    void expand() {
+        invalidValues.clear();
+        if (variables.empty()) {
+            expandedUrl = VUrl(urlTemplate, VUrl::TolerantMode);
+            return;
+        }
+        VString text = urlTemplate;
+        for (const auto& [name, variable] : variables) {
+            const VString value = variable.value();
+            const VSet<VString> allowed = variable.enumValues();
+            if (!allowed.empty() && !allowed.contains(value))
+                invalidValues.emplace_back(name.toLocal8Bit(), value.toLocal8Bit());
+            VString placeholder;
+            placeholder.reserve(name.size() + 2);
+            placeholder.append(u'{').append(name).append(u'}');
+            text.replace(placeholder, value);
+        }
+        expandedUrl = VUrl(text, VUrl::TolerantMode);
+    }
 
     std::atomic<std::int32_t> ref{1};
     VString urlTemplate;
     VString description;
     VMap<VString, VOAIServerVariable> variables;
+    VUrl expandedUrl;
+    // Name and value of each variable whose value is not an allowed one, in name order.
+    VList<std::pair<VByteArray, VByteArray>> invalidValues;
 };
 
 VOAIServerConfiguration::VOAIServerConfiguration() : d(new VOAIServerConfigurationPrivate) {}
@@ -63,24 +90,13 @@ VString VOAIServerConfiguration::urlTemplate() const {
 }
 
 VUrl VOAIServerConfiguration::url() const {
-    if (!d || d->variables.empty())
-        return VUrl(d ? d->urlTemplate : VString(), VUrl::TolerantMode);
-
-    VString text = d->urlTemplate;
-    for (const auto& [name, variable] : d->variables) {
-        // Read through the record: value() and enumValues() would copy the allowed-value set.
-        static const VOAIServerVariablePrivate empty;
-        const VOAIServerVariablePrivate& var = variable.d ? *variable.d : empty;
-        if (!var.enumValues.empty() && !var.enumValues.contains(var.value)) {
-            vWarning("The variable %s in the server URL has an invalid value %s.",
-                     name.toLocal8Bit().constData(), var.value.toLocal8Bit().constData());
-        }
-        VString placeholder;
-        placeholder.reserve(name.size() + 2);
-        placeholder.append(u'{').append(name).append(u'}');
-        text.replace(placeholder, var.value);
-    }
-    return VUrl(text, VUrl::TolerantMode);
+    if (!d)
+        return VUrl(VString(), VUrl::TolerantMode);
+    // The warning is written on every call that meets an invalid value, as when url() expanded.
+    for (const auto& [name, value] : d->invalidValues)
+        vWarning("The variable %s in the server URL has an invalid value %s.", name.constData(),
+                 value.constData());
+    return d->expandedUrl;
 }
 
 void VOAIServerConfiguration::detach() {
@@ -94,7 +110,9 @@ VOAIServerVariable::ServerError VOAIServerConfiguration::setVariableValue(const 
     if (it == d->variables.end())
         return VOAIServerVariable::ServerVariableNotFound;
     // The variable is shared with the copies of the old record; its own copy on write keeps them apart.
-    return it->second.setValue(value);
+    const VOAIServerVariable::ServerError result = it->second.setValue(value);
+    d->expand();
+    return result;
 }
 
 int VOAIServerConfiguration::listMetaTypeId() {
