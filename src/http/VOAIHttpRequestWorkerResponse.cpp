@@ -34,7 +34,8 @@ VByteArray decodeContent(VByteArray body, std::string_view contentEncoding) {
             Vessa::asciiTrimmed(comma == std::string_view::npos ? codings : codings.substr(comma + 1));
         if (coding.empty() || Vessa::asciiEqualsIgnoreCase(coding, "identity")) {
             // nothing to undo
-        } else if (Vessa::asciiEqualsIgnoreCase(coding, "gzip") || Vessa::asciiEqualsIgnoreCase(coding, "deflate")) {
+        } else if (Vessa::asciiEqualsIgnoreCase(coding, "gzip") ||
+                   Vessa::asciiEqualsIgnoreCase(coding, "deflate")) {
             body = detail::inflateData(body.view());
         } else {
             vWarning() << "Unsupported Content-Encoding:" << VByteArray(coding);
@@ -149,31 +150,34 @@ VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const V
     if (!networkReply)
         return {};
 
-    VByteArray disposition;
-    VByteArray contentType;
-    VByteArray contentEncoding;
+    // Views into the reply's headers, which stay as they are until the reply is deleted.
+    std::string_view disposition;
+    std::string_view contentType;
+    std::string_view contentEncoding;
     if (networkReply->rawHeaderPairsCount() > 0) {
         const VHttpHeaders& headers = networkReply->headers();
         for (std::ptrdiff_t i = 0; i < headers.size(); ++i) {
             const std::string_view name = headers.nameAt(i);
             // A later field of the same name wins.
             if (Vessa::asciiEqualsIgnoreCase(name, "content-disposition"))
-                disposition = VByteArray(headers.valueAt(i));
+                disposition = headers.valueAt(i);
             else if (Vessa::asciiEqualsIgnoreCase(name, "content-type"))
-                contentType = VByteArray(headers.valueAt(i));
+                contentType = headers.valueAt(i);
             else if (Vessa::asciiEqualsIgnoreCase(name, "content-encoding"))
-                contentEncoding = VByteArray(headers.valueAt(i));
+                contentEncoding = headers.valueAt(i);
         }
     }
 
     VByteArray body = networkReply->readAll();
-    if (!contentEncoding.isEmpty())
-        body = decodeContent(std::move(body), contentEncoding.view());
+    if (!contentEncoding.empty())
+        body = decodeContent(std::move(body), contentEncoding);
 
-    // A multipart body is returned whole, never saved.
-    const VString mimeType = mimeTypeOf(contentType.view());
-    if (files && mimeType != VString(u"multipart/form-data"))
-        saveDownload(body, mimeType, disposition.view(), workingDirectory, *files);
+    if (files) {
+        // A multipart body is returned whole, never saved.
+        const VString mimeType = mimeTypeOf(contentType);
+        if (mimeType.view() != u"multipart/form-data")
+            saveDownload(body, mimeType, disposition, workingDirectory, *files);
+    }
 
     networkReply->deleteLater();
     return body;
