@@ -13,6 +13,7 @@
 #include <VessaNetwork/VHttpHeaders.h>
 #include <VessaNetwork/VNetworkRequest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -65,6 +66,10 @@ public:
     };
 
     ~VNetworkReply() override;
+
+    // Replies come from a small per-thread cache of blocks: clients make and drop one per request.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
 
     VNetworkAccessManager* manager() const;
     // The request as handed to the manager.
@@ -128,7 +133,8 @@ public:
 private:
     friend class detail::VNetworkEngine;
     friend struct detail::VNetworkTransfer;
-    explicit VNetworkReply(VNetworkAccessManager* manager);
+    VNetworkReply(VNetworkAccessManager* manager, const VNetworkRequest& request);
 
+    VNetworkRequest m_request;
     std::unique_ptr<detail::VNetworkTransfer> d;
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 
@@ -14,6 +15,8 @@ namespace detail {
 namespace {
 
 constexpr std::size_t kMaxPooledHandles = 64;
+// Marks a watch that libcurl gave up while a round runs (see socketCallback).
+constexpr std::uint8_t kRemovalPending = 0x80;
 // Reserving the announced body size avoids re-copying large downloads; a larger announcement is
 // not trusted with memory up front.
 constexpr std::int64_t kMaxReserve = 64 << 20;
@@ -46,6 +49,19 @@ std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return s;
+}
+
+// Whether the "name:value" lines hold a field of this (lower-case) name.
+bool hasField(std::string_view lines, std::string_view name) {
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        const std::string_view line = lines.substr(0, end);
+        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            equalsIgnoreCase(line.substr(0, name.size()), name))
+            return true;
+    }
+    return false;
 }
 
 bool isRedirectStatus(int status) {
@@ -92,30 +108,9 @@ VByteArray multipartContentType(std::string_view requested, const VHttpMultiPart
     return out;
 }
 
-void appendHeader(curl_slist*& list, std::string_view name, std::string_view value) {
-    std::string line;
-    line.reserve(name.size() + value.size() + 2);
-    line.append(name);
-    if (value.empty()) {
-        line.push_back(';'); // curl's form for a header sent with an empty value
-    } else {
-        line.append(": ");
-        line.append(value);
-    }
-    if (curl_slist* grown = curl_slist_append(list, line.c_str()))
-        list = grown;
-}
-
-// "Name:" keeps libcurl from sending its own header of that name.
-void suppressHeader(curl_slist*& list, const char* name) {
-    std::string line(name);
-    line.push_back(':');
-    if (curl_slist* grown = curl_slist_append(list, line.c_str()))
-        list = grown;
-}
-
 std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, const VNetworkTransfer& t) {
-    const VString detail = VString::fromUtf8(t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
+    const VString detail =
+        VString::fromUtf8(t.errorBuffer && t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
     using R = VNetworkReply;
     switch (code) {
     case CURLE_COULDNT_CONNECT: {
@@ -149,7 +144,7 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
         // With TLS 1.3 a server refuses a client certificate after the handshake, by an alert.
-        if (t.url.scheme() == u"https" &&
+        if (t.url.scheme() == u"https" && t.errorBuffer &&
             std::string_view(t.errorBuffer).find(" alert ") != std::string_view::npos)
             return {R::SslHandshakeFailedError, VString("TLS failure: ") + detail};
         [[fallthrough]];
@@ -189,22 +184,124 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
 VNetworkTransfer::~VNetworkTransfer() {
     if (engine)
         engine->detach(*this);
-    if (headerList)
-        curl_slist_free_all(headerList);
 }
 
 void VNetworkTransfer::resetResponse() {
     status = 0;
     reason.clear();
     version.clear();
-    parsing.clear();
+    headerLines.clear();
     headersComplete = false;
     discardBody = false;
+    headersBuilt = false;
     headers.clear();
     expected = -1;
 }
 
+const VHttpHeaders& VNetworkTransfer::finalHeaders() {
+    if (headersBuilt || !headersComplete)
+        return headers;
+    headersBuilt = true;
+    headers.clear();
+    // Lines as received, each ended by '\n'; a line starting with white space continues the one
+    // before (obsolete folding).
+    std::string_view rest = headerLines;
+    std::string name, value;
+    auto flush = [&] {
+        if (!name.empty())
+            headers.append(name, value); // a field the collection refuses is not kept
+        name.clear();
+        value.clear();
+    };
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (!name.empty()) {
+                value.push_back(' ');
+                value.append(trimmed(line));
+            }
+            continue;
+        }
+        flush();
+        const std::size_t colon = line.find(':');
+        name.assign(line.substr(0, colon));
+        value.assign(trimmed(line.substr(colon + 1)));
+    }
+    flush();
+    return headers;
+}
+
+namespace {
+
+// Raised when the reply is destroyed while its signals run, so that the engine stops touching it.
+struct DestroyGuard {
+    explicit DestroyGuard(VNetworkTransfer& t) : transfer(t), previous(t.destroyedFlag) {
+        t.destroyedFlag = &destroyed;
+    }
+    ~DestroyGuard() {
+        if (!destroyed)
+            transfer.destroyedFlag = previous;
+        else if (previous)
+            *previous = true;
+    }
+    DestroyGuard(const DestroyGuard&) = delete;
+    DestroyGuard& operator=(const DestroyGuard&) = delete;
+    VNetworkTransfer& transfer;
+    bool* previous;
+    bool destroyed = false;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------------------------
+
+std::uint64_t VNetworkEngine::TransferTable::add(VNetworkTransfer* t) {
+    std::uint32_t index;
+    if (!m_free.empty()) {
+        index = m_free.back();
+        m_free.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(m_slots.size());
+        m_slots.emplace_back();
+    }
+    Slot& slot = m_slots[index];
+    slot.transfer = t;
+    ++slot.generation;
+    ++m_count;
+    return (static_cast<std::uint64_t>(slot.generation) << 32) | index;
+}
+
+VNetworkTransfer* VNetworkEngine::TransferTable::find(std::uint64_t id) const {
+    const std::size_t index = static_cast<std::uint32_t>(id);
+    if (index >= m_slots.size())
+        return nullptr;
+    const Slot& slot = m_slots[index];
+    return slot.transfer && slot.generation == static_cast<std::uint32_t>(id >> 32) ? slot.transfer : nullptr;
+}
+
+void VNetworkEngine::TransferTable::remove(std::uint64_t id) {
+    if (!find(id))
+        return;
+    const auto index = static_cast<std::uint32_t>(id);
+    m_slots[index].transfer = nullptr;
+    m_free.push_back(index);
+    --m_count;
+}
+
+std::vector<VNetworkTransfer*> VNetworkEngine::TransferTable::takeAll() {
+    std::vector<VNetworkTransfer*> all;
+    for (std::uint32_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i].transfer) {
+            all.push_back(m_slots[i].transfer);
+            m_slots[i].transfer = nullptr;
+            m_free.push_back(i);
+        }
+    }
+    m_count = 0;
+    return all;
+}
 
 VNetworkEngine::VNetworkEngine(VNetworkAccessManager* manager) : m_manager(manager) {
     initialiseCurl();
@@ -229,9 +326,7 @@ void VNetworkEngine::shutdown() {
     if (m_dead)
         return;
     m_dead = true;
-    auto transfers = std::move(m_transfers);
-    m_transfers.clear();
-    for (auto& [id, t] : transfers) {
+    for (VNetworkTransfer* t : m_transfers.takeAll()) {
         release(*t);
         t->engine = nullptr;
         if (t->state != VNetworkTransfer::State::Finished) {
@@ -245,42 +340,58 @@ void VNetworkEngine::shutdown() {
     if (m_loop) {
         if (m_timer)
             m_loop->cancelTimer(m_timer);
-        for (const auto& [fd, events] : m_watched)
-            m_loop->unwatchSocket(fd);
+        for (std::size_t fd = 0; fd < m_watched.size(); ++fd)
+            if (m_watched[fd])
+                m_loop->unwatchSocket(static_cast<int>(fd));
     }
     m_timer = 0;
     m_watched.clear();
-    for (CURL* easy : m_freeEasy)
-        curl_easy_cleanup(easy);
+    m_watchedCount = 0;
+    for (const PooledEasy& pooled : m_freeEasy) {
+        curl_easy_cleanup(pooled.easy);
+        delete[] pooled.errorBuffer;
+    }
     m_freeEasy.clear();
     curl_multi_cleanup(m_multi);
     m_multi = nullptr;
 }
 
-CURL* VNetworkEngine::takeEasy() {
+VNetworkEngine::PooledEasy VNetworkEngine::takeEasy() {
     if (!m_freeEasy.empty()) {
-        CURL* easy = m_freeEasy.back();
+        const PooledEasy pooled = m_freeEasy.back();
         m_freeEasy.pop_back();
-        return easy;
+        return pooled;
     }
-    return curl_easy_init();
+    PooledEasy fresh;
+    fresh.easy = curl_easy_init();
+    if (fresh.easy)
+        fresh.errorBuffer = new char[CURL_ERROR_SIZE];
+    return fresh;
 }
 
-void VNetworkEngine::returnEasy(CURL* easy) {
-    curl_easy_reset(easy);
-    if (m_freeEasy.size() < kMaxPooledHandles)
-        m_freeEasy.push_back(easy);
-    else
-        curl_easy_cleanup(easy);
+void VNetworkEngine::returnEasy(const PooledEasy& pooled) {
+    if (m_freeEasy.size() >= kMaxPooledHandles) {
+        curl_easy_cleanup(pooled.easy);
+        delete[] pooled.errorBuffer;
+        return;
+    }
+    if (!pooled.plain) {
+        curl_easy_reset(pooled.easy);
+    } else {
+        // Nothing may point into the finished transfer while the handle waits.
+        curl_easy_setopt(pooled.easy, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(pooled.easy, CURLOPT_HEADERDATA, nullptr);
+        curl_easy_setopt(pooled.easy, CURLOPT_WRITEDATA, nullptr);
+    }
+    m_freeEasy.push_back(pooled);
 }
 
 VNetworkReply* VNetworkEngine::start(const VNetworkRequest& request, const VByteArray& verb,
                                      VNetworkTransfer::Body body, const VByteArray* bytes, VIODevice* device,
                                      VHttpMultiPart* multiPart) {
-    auto* reply = new VNetworkReply(m_manager);
+    auto* reply = new VNetworkReply(m_manager, request);
     VNetworkTransfer& t = *reply->d;
     t.manager = m_manager;
-    t.request = request;
     t.verb = verb;
     t.currentVerb = verb;
     t.url = request.url();
@@ -299,7 +410,7 @@ VNetworkReply* VNetworkEngine::start(const VNetworkRequest& request, const VByte
         return reply;
     }
     // The loop is chosen afresh whenever nothing of the previous one is in use.
-    if (m_transfers.empty() && m_watched.empty() && m_timer == 0)
+    if (m_transfers.empty() && m_watchedCount == 0 && m_timer == 0)
         m_loop = VEventLoop::current();
     if (!m_loop) {
         t.state = VNetworkTransfer::State::Finished;
@@ -309,9 +420,8 @@ VNetworkReply* VNetworkEngine::start(const VNetworkRequest& request, const VByte
         return reply;
     }
     t.engine = this;
-    t.id = ++m_lastId;
+    t.id = m_transfers.add(&t);
     t.state = VNetworkTransfer::State::Running;
-    m_transfers.emplace(t.id, &t);
 
     VString error;
     VNetworkReply::NetworkError code = VNetworkReply::NoError;
@@ -332,12 +442,17 @@ bool VNetworkEngine::beginExchange(VNetworkTransfer& t, VString* error, VNetwork
                  "\"; resolve it against an absolute base URL first";
         return false;
     }
-    const VString scheme = url.scheme();
-    if (scheme != u"http" && scheme != u"https") {
-        *error = VString("Protocol \"") + scheme + "\" is unknown";
+    const VByteArray& wire = wireUrlOf(url);
+    if (!wire.startsWith("http://") && !wire.startsWith("https://")) {
+        *error = VString("Protocol \"") + url.scheme() + "\" is unknown";
         return false;
     }
-    if (url.host().isEmpty()) {
+    // The host sits between "//" and the next "/", "?" or "#", after any user information and
+    // before any port.
+    std::string_view authority = wire.view().substr(wire.indexOf("//") + 2);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    authority = authority.substr(authority.find('@') == std::string_view::npos ? 0 : authority.find('@') + 1);
+    if (authority.empty() || authority.front() == ':') {
         *error = VString("The URL \"") + url.toDisplayString() + "\" names no host";
         return false;
     }
@@ -361,31 +476,48 @@ bool VNetworkEngine::beginExchange(VNetworkTransfer& t, VString* error, VNetwork
         *error = VString("The transfer could not be started");
         return false;
     }
+    m_started = true;
     return true;
 }
 
 bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code) {
-    if (!t.easy)
-        t.easy = takeEasy();
-    else
-        curl_easy_reset(t.easy);
+    const VByteArray& url = wireUrlOf(t.url);
+    const bool https = url.startsWith("https:");
+    t.https = https;
+    // A plain exchange: GET without body, plain http, no timeout, the manager's proxy as it was.
+    // A pooled handle last set up for one needs only what differs between two of them.
+    const bool plain = !https && t.currentVerb == "GET" &&
+                       (t.bodyDropped || t.body == VNetworkTransfer::Body::None ||
+                        (t.body == VNetworkTransfer::Body::Bytes && t.bodyBytes.isEmpty())) &&
+                       t.deadline == std::chrono::steady_clock::time_point{} && proxy == m_plainProxy;
+    bool wasPlain = t.plainEasy;
+    if (!t.easy) {
+        const PooledEasy pooled = takeEasy();
+        t.easy = pooled.easy;
+        t.errorBuffer = pooled.errorBuffer;
+        wasPlain = pooled.plain;
+    }
     if (!t.easy) {
         *code = VNetworkReply::UnknownNetworkError;
         *error = VString("Out of transfer handles");
         return false;
     }
-    if (t.headerList) {
-        curl_slist_free_all(t.headerList);
-        t.headerList = nullptr;
-    }
+    if (!(plain && wasPlain) && (wasPlain || t.redirects > 0))
+        curl_easy_reset(t.easy);
+    t.plainEasy = plain;
     CURL* e = t.easy;
     t.errorBuffer[0] = '\0';
-    const bool https = t.url.scheme() == u"https";
 
     curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(t.id)));
-    const VByteArray url = wireUrl(t.url);
+    // Only http and https URLs get here (checked before, and for every redirect).
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    if (plain && wasPlain)
+        return setHeaderList(t, false, false);
+    if (plain)
+        m_plainProxy = proxy;
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     // Content codings are the caller's business: never decode them here.
@@ -395,11 +527,8 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
         curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
     // An empty proxy also keeps libcurl from reading proxy environment variables.
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.constData());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &VNetworkEngine::headerCallback);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &VNetworkEngine::writeCallback);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
 
     if (t.deadline != std::chrono::steady_clock::time_point{}) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -488,16 +617,39 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
         }
     }
 
+    return setHeaderList(t, streamed, sendsBody);
+}
+
+bool VNetworkEngine::setHeaderList(VNetworkTransfer& t, bool streamed, bool sendsBody) {
     // Headers: the request's own, in order; libcurl's defaults that the request did not ask for
-    // are switched off.
+    // are switched off ("Name:" removes one of libcurl's, "Name;" sends an empty value).
+    CURL* e = t.easy;
     const VHttpHeaders& headers = t.request.headers();
-    const bool crossHost = !sameHostAndPort(t.url, t.request.url());
+    const bool crossHost = t.redirects > 0 && !sameHostAndPort(t.url, t.request.url());
     const bool multipart = streamed && t.body == VNetworkTransfer::Body::MultiPart;
     bool hasAccept = false, hasExpect = false, hasContentType = false;
-    curl_slist* list = nullptr;
+    std::string& text = t.headerText;
+    text.clear();
+    std::size_t lines = 0;
+    auto add = [&](std::string_view name, std::string_view value) {
+        text.append(name);
+        if (value.empty()) {
+            text.push_back(';');
+        } else {
+            text.append(": ");
+            text.append(value);
+        }
+        text.push_back('\0');
+        ++lines;
+    };
+    auto suppress = [&](std::string_view name) {
+        text.append(name);
+        text.append(":", 2); // with its terminating NUL
+        ++lines;
+    };
     for (std::ptrdiff_t i = 0; i < headers.size(); ++i) {
         const std::string_view name = headers.nameAt(i);
-        std::string_view value = headers.valueAt(i);
+        const std::string_view value = headers.valueAt(i);
         if (name == "content-length" || name == "transfer-encoding")
             continue;
         if (crossHost &&
@@ -515,29 +667,43 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
                     continue;
                 if (VHttpMultiPart* mp = t.multiPart.data()) {
                     hasContentType = true;
-                    appendHeader(list, name, multipartContentType(value, *mp).view());
+                    add(name, multipartContentType(value, *mp).view());
                 }
                 continue;
             }
             hasContentType = true;
         }
-        appendHeader(list, name, value);
+        add(name, value);
     }
     if (multipart && !hasContentType) {
         if (VHttpMultiPart* mp = t.multiPart.data()) {
-            appendHeader(list, "content-type", mp->contentType().view());
+            add("content-type", mp->contentType().view());
             hasContentType = true;
         }
     }
     if (!hasAccept)
-        suppressHeader(list, "Accept");
+        suppress("Accept");
     if (!hasExpect)
-        suppressHeader(list, "Expect");
+        suppress("Expect");
     if (sendsBody && !hasContentType)
-        suppressHeader(list, "Content-Type");
-    t.headerList = list;
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+        suppress("Content-Type");
+    t.headerNodes.resize(lines);
+    char* at = text.data();
+    for (std::size_t i = 0; i < lines; ++i) {
+        t.headerNodes[i].data = at;
+        t.headerNodes[i].next = i + 1 < lines ? &t.headerNodes[i + 1] : nullptr;
+        at += std::strlen(at) + 1;
+    }
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, lines ? t.headerNodes.data() : nullptr);
     return true;
+}
+
+const VByteArray& VNetworkEngine::wireUrlOf(const VUrl& url) {
+    if (!(url == m_lastUrl) || m_lastWireUrl.isEmpty()) {
+        m_lastUrl = url;
+        m_lastWireUrl = wireUrl(url);
+    }
+    return m_lastWireUrl;
 }
 
 void VNetworkEngine::failLater(VNetworkTransfer& t, VNetworkReply::NetworkError error, const VString& text) {
@@ -553,12 +719,10 @@ void VNetworkEngine::release(VNetworkTransfer& t) {
     if (t.easy) {
         if (m_multi)
             curl_multi_remove_handle(m_multi, t.easy);
-        returnEasy(t.easy);
+        returnEasy({t.easy, t.errorBuffer, t.plainEasy});
         t.easy = nullptr;
-    }
-    if (t.headerList) {
-        curl_slist_free_all(t.headerList);
-        t.headerList = nullptr;
+        t.errorBuffer = nullptr;
+        t.plainEasy = false;
     }
     t.source.reset();
 }
@@ -566,7 +730,7 @@ void VNetworkEngine::release(VNetworkTransfer& t) {
 void VNetworkEngine::detach(VNetworkTransfer& t) {
     if (t.engine != this)
         return;
-    m_transfers.erase(t.id);
+    m_transfers.remove(t.id);
     if (!m_dead)
         release(t);
     t.engine = nullptr;
@@ -586,11 +750,11 @@ void VNetworkEngine::resumeIfRoom(VNetworkTransfer& t) {
 }
 
 void VNetworkEngine::finish(std::uint64_t id, VNetworkReply::NetworkError error, const VString& text) {
-    auto it = m_transfers.find(id);
-    if (it == m_transfers.end())
+    VNetworkTransfer* found = m_transfers.find(id);
+    if (!found)
         return;
-    VNetworkTransfer& t = *it->second;
-    m_transfers.erase(it);
+    VNetworkTransfer& t = *found;
+    m_transfers.remove(id);
     release(t);
     t.engine = nullptr;
     t.state = VNetworkTransfer::State::Finished;
@@ -599,18 +763,16 @@ void VNetworkEngine::finish(std::uint64_t id, VNetworkReply::NetworkError error,
 
     std::shared_ptr<VNetworkEngine> self = shared_from_this();
     VNetworkReply* reply = t.q;
-    VPointer<VNetworkReply> guard(reply);
-    VPointer<VNetworkAccessManager> manager = t.manager;
+    DestroyGuard guard(t);
     if (error != VNetworkReply::NoError) {
         reply->errorOccurred.emit(error);
-        if (!guard)
+        if (guard.destroyed)
             return;
     }
     reply->finished.emit();
-    if (!guard)
-        return;
-    if (VNetworkAccessManager* m = manager.data())
-        m->finished.emit(reply);
+    // A manager that is going away has shut its engine down first.
+    if (!guard.destroyed && !m_dead)
+        m_manager->finished.emit(reply);
 }
 
 void VNetworkEngine::markPending(VNetworkTransfer& t, unsigned events) {
@@ -620,17 +782,17 @@ void VNetworkEngine::markPending(VNetworkTransfer& t, unsigned events) {
 }
 
 bool VNetworkEngine::emitPending(std::uint64_t id) {
-    auto it = m_transfers.find(id);
-    if (it == m_transfers.end())
+    VNetworkTransfer* found = m_transfers.find(id);
+    if (!found)
         return false;
-    VNetworkTransfer& t = *it->second;
+    VNetworkTransfer& t = *found;
     const unsigned events = t.pending;
     t.pending = 0;
     if (!events)
         return true;
     VNetworkReply* reply = t.q;
-    VPointer<VNetworkReply> guard(reply);
-    auto alive = [&] { return guard && !m_dead && t.state == VNetworkTransfer::State::Running; };
+    DestroyGuard guard(t);
+    auto alive = [&] { return !guard.destroyed && !m_dead && t.state == VNetworkTransfer::State::Running; };
     if (events & VNetworkTransfer::MetaData) {
         reply->metaDataChanged.emit();
         if (!alive())
@@ -658,10 +820,36 @@ void VNetworkEngine::drive(curl_socket_t socket, int events) {
     if (m_dead)
         return;
     std::shared_ptr<VNetworkEngine> self = shared_from_this();
+    struct Depth {
+        VNetworkEngine* engine;
+        explicit Depth(VNetworkEngine* e) : engine(e) { ++e->m_driveDepth; }
+        ~Depth() {
+            if (--engine->m_driveDepth == 0 && !engine->m_dead) {
+                for (curl_socket_t s : engine->m_pendingRemovals)
+                    if (engine->m_watched[static_cast<std::size_t>(s)] & kRemovalPending)
+                        engine->dropWatch(s);
+                engine->m_pendingRemovals.clear();
+            }
+        }
+    } depth(this);
+    act(socket, events);
+    // Transfers started by the slots just run (a client sending its next request from a finished
+    // slot) get going now rather than one loop turn later. Once only, so that a client that always
+    // starts another cannot keep the loop from its other work.
+    static const bool kick = !getenv("NO_KICK");
+    if (kick && m_started && !m_dead) {
+        m_started = false;
+        act(CURL_SOCKET_TIMEOUT, 0);
+    }
+}
+
+void VNetworkEngine::act(curl_socket_t socket, int events) {
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
 
+    // Buffers borrowed from the engine for this round (a nested round gets fresh ones).
     std::vector<std::pair<std::uint64_t, CURLcode>> done;
+    done.swap(m_doneSpare);
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
         if (message->msg != CURLMSG_DONE)
@@ -673,25 +861,32 @@ void VNetworkEngine::drive(curl_socket_t socket, int events) {
     }
     if (!m_dirty.empty()) {
         std::vector<std::uint64_t> dirty;
-        dirty.swap(m_dirty);
+        dirty.swap(m_dirtySpare);
+        dirty.swap(m_dirty); // m_dirty now holds the spare, empty buffer
         for (std::uint64_t id : dirty) {
             if (m_dead)
                 return;
             emitPending(id);
         }
+        dirty.clear();
+        if (dirty.capacity() > m_dirtySpare.capacity())
+            m_dirtySpare.swap(dirty);
     }
     for (const auto& [id, result] : done) {
         if (m_dead)
             return;
         completed(id, result);
     }
+    done.clear();
+    if (done.capacity() > m_doneSpare.capacity())
+        m_doneSpare.swap(done);
 }
 
 void VNetworkEngine::completed(std::uint64_t id, CURLcode result) {
-    auto it = m_transfers.find(id);
-    if (it == m_transfers.end())
+    VNetworkTransfer* found = m_transfers.find(id);
+    if (!found)
         return;
-    VNetworkTransfer& t = *it->second;
+    VNetworkTransfer& t = *found;
     if (result == CURLE_OK) {
         if (t.discardBody) {
             followRedirect(t);
@@ -719,7 +914,7 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
                VString("Too many redirects (more than %1)").arg(maxRedirects));
         return true;
     }
-    const VUrl target = t.url.resolved(VUrl::fromEncoded(t.headers.value("location")));
+    const VUrl target = t.url.resolved(VUrl::fromEncoded(t.finalHeaders().value("location")));
     const VString scheme = target.scheme();
     if (!target.isValid() || target.isRelative() || (scheme != u"http" && scheme != u"https") ||
         target.host().isEmpty()) {
@@ -727,7 +922,7 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
                VString("Cannot follow a redirect to an invalid URL or one of another protocol"));
         return true;
     }
-    if (t.url.scheme() == u"https" && scheme == u"http") {
+    if (t.https && scheme == u"http") {
         finish(id, VNetworkReply::InsecureRedirectError,
                VString("Refused to follow a redirect from https to http"));
         return true;
@@ -752,10 +947,14 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
     t.readOffset = 0;
     t.received = 0;
 
-    VPointer<VNetworkReply> guard(t.q);
     std::shared_ptr<VNetworkEngine> self = shared_from_this();
-    t.q->redirected.emit(target);
-    if (!guard || m_dead || t.state != VNetworkTransfer::State::Running)
+    {
+        DestroyGuard guard(t);
+        t.q->redirected.emit(target);
+        if (guard.destroyed)
+            return true;
+    }
+    if (m_dead || t.state != VNetworkTransfer::State::Running)
         return true;
 
     VString error;
@@ -764,6 +963,8 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
         finish(id, code, error);
     } else if (curl_multi_add_handle(m_multi, t.easy) != CURLM_OK) {
         finish(id, VNetworkReply::UnknownNetworkError, VString("The redirect could not be followed"));
+    } else {
+        m_started = true;
     }
     return true;
 }
@@ -776,50 +977,86 @@ int VNetworkEngine::socketCallback(CURL*, curl_socket_t s, int what, void* userp
     if (!engine->m_loop)
         return 0;
     if (what == CURL_POLL_REMOVE) {
-        if (engine->m_watched.erase(s))
-            engine->m_loop->unwatchSocket(s);
+        if (!engine->isWatched(s))
+            return 0;
+        if (engine->m_driveDepth > 0) {
+            // A connection that finished one exchange is often given the next before this round
+            // ends: keep the watch until then instead of dropping and making it again.
+            engine->m_watched[static_cast<std::size_t>(s)] |= kRemovalPending;
+            engine->m_pendingRemovals.push_back(s);
+        } else {
+            engine->dropWatch(s);
+        }
         return 0;
     }
     const int events = ((what & CURL_POLL_IN) ? VEventLoop::SocketReadable : 0) |
                        ((what & CURL_POLL_OUT) ? VEventLoop::SocketWritable : 0);
-    auto it = engine->m_watched.find(s);
-    if (it != engine->m_watched.end() && it->second == events)
+    if (s < 0)
         return 0;
-    engine->m_watched[s] = events;
-    std::weak_ptr<VNetworkEngine> weak = engine->weak_from_this();
-    engine->m_loop->watchSocket(s, events, [weak](int fd, int ready) {
-        if (auto self = weak.lock()) {
-            int flags = 0;
-            if (ready & VEventLoop::SocketReadable)
-                flags |= CURL_CSELECT_IN;
-            if (ready & VEventLoop::SocketWritable)
-                flags |= CURL_CSELECT_OUT;
-            if (ready & VEventLoop::SocketError)
-                flags |= CURL_CSELECT_ERR;
-            self->drive(fd, flags);
+    const auto index = static_cast<std::size_t>(s);
+    if (index >= engine->m_watched.size())
+        engine->m_watched.resize(index + 64, 0);
+    std::uint8_t& watched = engine->m_watched[index];
+    watched &= static_cast<std::uint8_t>(~kRemovalPending);
+    if (watched == events)
+        return 0;
+    if (!watched)
+        ++engine->m_watchedCount;
+    watched = static_cast<std::uint8_t>(events);
+    // A plain pointer: shutdown() removes every watch and the timer before the engine goes.
+    engine->m_loop->watchSocket(s, events, [engine](int fd, int ready) {
+        const std::uint8_t watched = engine->m_watched[static_cast<std::size_t>(fd)];
+        if (!watched || (watched & kRemovalPending)) {
+            engine->dropWatch(fd); // libcurl no longer wants it (a nested loop ran before the round ended)
+            return;
         }
+        int flags = 0;
+        if (ready & VEventLoop::SocketReadable)
+            flags |= CURL_CSELECT_IN;
+        if (ready & VEventLoop::SocketWritable)
+            flags |= CURL_CSELECT_OUT;
+        if (ready & VEventLoop::SocketError)
+            flags |= CURL_CSELECT_ERR;
+        engine->drive(fd, flags);
     });
     return 0;
 }
 
+void VNetworkEngine::dropWatch(curl_socket_t s) {
+    if (!isWatched(s))
+        return;
+    m_watched[static_cast<std::size_t>(s)] = 0;
+    --m_watchedCount;
+    if (m_loop)
+        m_loop->unwatchSocket(s);
+}
+
 int VNetworkEngine::timerCallback(CURLM*, long timeoutMs, void* userp) {
-    auto* engine = static_cast<VNetworkEngine*>(userp);
-    if (!engine->m_loop)
-        return 0;
-    if (engine->m_timer) {
-        engine->m_loop->cancelTimer(engine->m_timer);
-        engine->m_timer = 0;
-    }
-    if (timeoutMs < 0)
-        return 0;
-    std::weak_ptr<VNetworkEngine> weak = engine->weak_from_this();
-    engine->m_timer = engine->m_loop->startTimer(std::chrono::milliseconds(timeoutMs), [weak] {
-        if (auto self = weak.lock()) {
-            self->m_timer = 0;
-            self->drive(CURL_SOCKET_TIMEOUT, 0);
-        }
-    });
+    static_cast<VNetworkEngine*>(userp)->setTimer(timeoutMs);
     return 0;
+}
+
+void VNetworkEngine::setTimer(long timeoutMs) {
+    if (!m_loop)
+        return;
+    if (timeoutMs < 0) {
+        if (m_timer)
+            m_loop->cancelTimer(m_timer);
+        m_timer = 0;
+        return;
+    }
+    // libcurl asks again and again for the same moment; keep the timer that is already there.
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (m_timer && due >= m_timerDue && due - m_timerDue < std::chrono::milliseconds(1))
+        return;
+    if (m_timer)
+        m_loop->cancelTimer(m_timer);
+    m_timerDue = due;
+    // A plain pointer: shutdown() cancels the timer before the engine goes.
+    m_timer = m_loop->startTimer(std::chrono::milliseconds(timeoutMs), [this] {
+        m_timer = 0;
+        drive(CURL_SOCKET_TIMEOUT, 0);
+    });
 }
 
 std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::size_t count, void* userp) {
@@ -833,7 +1070,8 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
 
     if (line.starts_with("HTTP/")) {
         // A new response: an interim one or, for HTTP/1.x after 100-continue, the final one.
-        t.parsing.clear();
+        t.headerLines.clear();
+        t.expected = -1;
         const std::size_t space = line.find(' ');
         t.version =
             VByteArray(line.substr(5, space == std::string_view::npos ? std::string_view::npos : space - 5));
@@ -853,43 +1091,31 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
     }
     if (line.empty()) {
         if (t.status >= 100 && t.status < 200 && t.status != 101) {
-            t.parsing.clear(); // interim response: its headers are not the reply's
+            t.headerLines.clear(); // interim response: its headers are not the reply's
+            t.expected = -1;
             return length;
         }
         t.headersComplete = true;
-        VHttpHeaders headers;
-        headers.reserve(static_cast<std::ptrdiff_t>(t.parsing.size()));
-        for (const auto& [name, value] : t.parsing)
-            headers.append(std::string_view(name), std::string_view(value)); // a refused field is not kept
-        t.parsing.clear();
-        t.headers = std::move(headers);
         VNetworkEngine* engine = t.engine;
         if (engine && engine->maxRedirects > 0 && isRedirectStatus(t.status) &&
-            t.headers.contains("location")) {
+            hasField(t.headerLines, "location")) {
             t.discardBody = true;
             return length;
         }
-        if (t.currentVerb != "HEAD") {
-            bool ok = false;
-            const std::int64_t announced = t.headers.value("content-length").toLongLong(&ok);
-            t.expected = ok && announced >= 0 ? announced : -1;
-        }
+        curl_off_t announced = -1;
+        if (t.currentVerb != "HEAD" && t.easy &&
+            curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
+            t.expected = announced >= 0 ? announced : -1;
         if (engine)
             engine->markPending(t, VNetworkTransfer::MetaData);
         return length;
     }
-    if (line.front() == ' ' || line.front() == '\t') {
-        // Obsolete line folding continues the previous field.
-        if (!t.parsing.empty()) {
-            t.parsing.back().second.push_back(' ');
-            t.parsing.back().second.append(trimmed(line));
-        }
-        return length;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0)
-        return length;
-    t.parsing.emplace_back(std::string(line.substr(0, colon)), std::string(trimmed(line.substr(colon + 1))));
+    if (t.headerLines.empty() && (line.front() == ' ' || line.front() == '\t'))
+        return length; // a continuation of nothing
+    if (t.headerLines.capacity() == 0)
+        t.headerLines.reserve(512);
+    t.headerLines.append(line);
+    t.headerLines.push_back('\n');
     return length;
 }
 

@@ -33,12 +33,70 @@ namespace detail {
 
 class VNetworkEngine;
 
+// Blocks of one size kept per thread for reuse, so that objects made and dropped once per request
+// do not go through the general allocator each time (its per-thread cache holds only a few of a
+// size, fewer than the transfers a client has in flight).
+template <std::size_t Size> class VBlockCache {
+public:
+    static void* take() {
+        List& l = list();
+        if (Block* b = l.head) {
+            l.head = b->next;
+            --l.count;
+            return b;
+        }
+        return ::operator new(Size);
+    }
+    static void give(void* block) {
+        List& l = list();
+        if (l.count >= kMaxBlocks) {
+            ::operator delete(block);
+            return;
+        }
+        auto* b = static_cast<Block*>(block);
+        b->next = l.head;
+        l.head = b;
+        ++l.count;
+    }
+
+private:
+    static constexpr int kMaxBlocks = 256;
+    struct Block {
+        Block* next;
+    };
+    struct List {
+        Block* head = nullptr;
+        int count = 0;
+        ~List() {
+            while (Block* b = head) {
+                head = b->next;
+                ::operator delete(b);
+            }
+        }
+    };
+    static List& list() {
+        thread_local List l;
+        return l;
+    }
+};
+
 struct VNetworkTransfer {
+    static void* operator new(std::size_t size) {
+        return size == sizeof(VNetworkTransfer) ? VBlockCache<sizeof(VNetworkTransfer)>::take()
+                                                : ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) {
+        if (size == sizeof(VNetworkTransfer))
+            VBlockCache<sizeof(VNetworkTransfer)>::give(block);
+        else
+            ::operator delete(block);
+    }
+
     enum class Body { None, Bytes, Device, MultiPart };
     enum class State { Created, Running, Finished };
     enum PendingEvent : unsigned { MetaData = 1, Download = 2, ReadyRead = 4, Upload = 8 };
 
-    explicit VNetworkTransfer(VNetworkReply* reply) : q(reply) {}
+    VNetworkTransfer(VNetworkReply* reply, const VNetworkRequest& request) : q(reply), request(request) {}
     ~VNetworkTransfer();
 
     VNetworkReply* q;
@@ -46,10 +104,10 @@ struct VNetworkTransfer {
     VPointer<VNetworkAccessManager> manager;
     std::uint64_t id = 0;
 
-    VNetworkRequest request;
-    VByteArray verb;        // as asked
-    VByteArray currentVerb; // of the exchange in progress (303 turns it into GET)
-    VUrl url;               // of the exchange in progress
+    const VNetworkRequest& request; // the reply's
+    VByteArray verb;                // as asked
+    VByteArray currentVerb;         // of the exchange in progress (303 turns it into GET)
+    VUrl url;                       // of the exchange in progress
     Body body = Body::None;
     VByteArray bodyBytes;
     VPointer<VIODevice> bodyDevice;
@@ -59,9 +117,17 @@ struct VNetworkTransfer {
     int redirects = 0;
     std::chrono::steady_clock::time_point deadline{}; // zero: none
 
+    // Set while a signal of the reply is emitted; the reply's destructor raises it.
+    bool* destroyedFlag = nullptr;
+
     CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    char* errorBuffer = nullptr; // the handle's, while the transfer has it
+    // The request's header lines for libcurl: nodes and text in two buffers of our own, so that a
+    // request costs two allocations however many headers it has.
+    std::vector<curl_slist> headerNodes;
+    std::string headerText;
+    bool https = false;
+    bool plainEasy = false; // `easy` is set up for a plain exchange
     VNetworkReply::NetworkError abortReason = VNetworkReply::NoError;
     VString abortText;
 
@@ -73,10 +139,14 @@ struct VNetworkTransfer {
     int status = 0;
     VByteArray reason;
     VByteArray version;
-    std::vector<std::pair<std::string, std::string>> parsing; // header lines of the response being read
+    // The response's header fields as "name:value\n" lines, made into a VHttpHeaders collection
+    // only when someone asks (most callers never do, and building it costs more than receiving).
+    std::string headerLines;
     bool headersComplete = false;
     bool discardBody = false; // a redirect that will be followed
+    bool headersBuilt = false;
     VHttpHeaders headers;
+    const VHttpHeaders& finalHeaders();
 
     std::string buffer;
     std::size_t readOffset = 0;
@@ -116,6 +186,28 @@ public:
     VByteArray proxy;
     int running() const { return static_cast<int>(m_transfers.size()); }
 
+    // Transfers by id, without an allocation per request: slots are reused and an id carries its
+    // slot's generation, so a stale id finds nothing.
+    class TransferTable {
+    public:
+        std::uint64_t add(VNetworkTransfer* t);
+        VNetworkTransfer* find(std::uint64_t id) const;
+        void remove(std::uint64_t id);
+        std::size_t size() const { return m_count; }
+        bool empty() const { return m_count == 0; }
+        // Removes every transfer and hands them over.
+        std::vector<VNetworkTransfer*> takeAll();
+
+    private:
+        struct Slot {
+            VNetworkTransfer* transfer = nullptr;
+            std::uint32_t generation = 0;
+        };
+        std::vector<Slot> m_slots;
+        std::vector<std::uint32_t> m_free;
+        std::size_t m_count = 0;
+    };
+
 private:
     friend struct VNetworkTransfer;
     static int socketCallback(CURL* easy, curl_socket_t s, int what, void* userp, void* socketp);
@@ -126,6 +218,9 @@ private:
     static int seekCallback(void* userp, curl_off_t offset, int origin);
 
     void drive(curl_socket_t socket, int events);
+    void act(curl_socket_t socket, int events);
+    // The URL as libcurl gets it, cached for the common case of the same URL again.
+    const VByteArray& wireUrlOf(const VUrl& url);
     void markPending(VNetworkTransfer& t, unsigned events);
     // Emits what the transfer has pending; false when a slot destroyed the reply or the engine.
     bool emitPending(std::uint64_t id);
@@ -136,19 +231,41 @@ private:
     void finish(std::uint64_t id, VNetworkReply::NetworkError error, const VString& text);
     void failLater(VNetworkTransfer& t, VNetworkReply::NetworkError error, const VString& text);
     bool followRedirect(VNetworkTransfer& t);
-    CURL* takeEasy();
-    void returnEasy(CURL* easy);
+    bool setHeaderList(VNetworkTransfer& t, bool streamed, bool sendsBody);
+    // Pooled handles keep their options when they were last set up for a plain exchange.
+    struct PooledEasy {
+        CURL* easy = nullptr;
+        char* errorBuffer = nullptr; // CURL_ERROR_SIZE bytes, owned with the handle
+        bool plain = false;
+    };
+    PooledEasy takeEasy();
+    void returnEasy(const PooledEasy& easy);
+    void setTimer(long timeoutMs);
+    void dropWatch(curl_socket_t s);
+    bool isWatched(curl_socket_t s) const {
+        return s >= 0 && static_cast<std::size_t>(s) < m_watched.size() &&
+               m_watched[static_cast<std::size_t>(s)];
+    }
 
     VNetworkAccessManager* m_manager;
     CURLM* m_multi = nullptr;
     VEventLoop* m_loop = nullptr;
     VEventLoop::TimerId m_timer = 0;
-    std::unordered_map<curl_socket_t, int> m_watched;
-    std::unordered_map<std::uint64_t, VNetworkTransfer*> m_transfers;
+    std::chrono::steady_clock::time_point m_timerDue{};
+    std::vector<std::uint8_t> m_watched; // events watched, by socket
+    std::size_t m_watchedCount = 0;
+    std::vector<curl_socket_t> m_pendingRemovals;
+    int m_driveDepth = 0;
+    TransferTable m_transfers;
     std::vector<std::uint64_t> m_dirty;
-    std::vector<CURL*> m_freeEasy;
-    std::uint64_t m_lastId = 0;
+    std::vector<std::uint64_t> m_dirtySpare;                     // capacity kept between rounds
+    std::vector<std::pair<std::uint64_t, CURLcode>> m_doneSpare; // likewise
+    std::vector<PooledEasy> m_freeEasy;
+    VByteArray m_plainProxy; // the proxy that pooled plain handles were set up with
+    VUrl m_lastUrl;
+    VByteArray m_lastWireUrl;
     bool m_dead = false;
+    bool m_started = false; // a transfer was added since the last action
 };
 
 } // namespace detail

@@ -11,10 +11,24 @@ const VMetaObject VNetworkReply::staticMetaObject{
 void VNetworkReply::staticMetaCall(VObject*, VMetaObject::Call, int, void**) {}
 V_OBJECT_IMPLEMENT(VNetworkReply, VObject)
 
-VNetworkReply::VNetworkReply(VNetworkAccessManager* manager)
-    : VObject(manager), d(std::make_unique<detail::VNetworkTransfer>(this)) {}
+void* VNetworkReply::operator new(std::size_t size) {
+    return size == sizeof(VNetworkReply) ? detail::VBlockCache<sizeof(VNetworkReply)>::take()
+                                         : ::operator new(size);
+}
+
+void VNetworkReply::operator delete(void* block, std::size_t size) {
+    if (size == sizeof(VNetworkReply))
+        detail::VBlockCache<sizeof(VNetworkReply)>::give(block);
+    else
+        ::operator delete(block);
+}
+
+VNetworkReply::VNetworkReply(VNetworkAccessManager* manager, const VNetworkRequest& request)
+    : VObject(manager), m_request(request), d(std::make_unique<detail::VNetworkTransfer>(this, m_request)) {}
 
 VNetworkReply::~VNetworkReply() {
+    if (d->destroyedFlag)
+        *d->destroyedFlag = true;
     // Stop the transfer while the reply is still whole.
     if (d->engine)
         d->engine->detach(*d);
@@ -57,16 +71,16 @@ VByteArray VNetworkReply::httpVersion() const {
     return d->headersComplete ? d->version : VByteArray();
 }
 std::ptrdiff_t VNetworkReply::rawHeaderPairsCount() const {
-    return d->headers.size();
+    return d->finalHeaders().size();
 }
 const VHttpHeaders& VNetworkReply::headers() const {
-    return d->headers;
+    return d->finalHeaders();
 }
 bool VNetworkReply::hasRawHeader(VAnyStringView name) const {
-    return d->headers.contains(name);
+    return d->finalHeaders().contains(name);
 }
 VByteArray VNetworkReply::rawHeader(VAnyStringView name) const {
-    return d->headers.combinedValue(name);
+    return d->finalHeaders().combinedValue(name);
 }
 
 std::int64_t VNetworkReply::bytesAvailable() const {
