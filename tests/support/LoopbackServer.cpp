@@ -10,7 +10,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -875,6 +877,82 @@ std::string RawServer::url(std::string_view path) const {
 int RawServer::connectionCount() const {
     std::lock_guard lock(m_mutex);
     return m_connectionCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// NginxServer
+
+namespace {
+const char kNginx[] = "/usr/sbin/nginx";
+}
+
+NginxServer::~NginxServer() {
+    stop();
+}
+
+bool NginxServer::available() {
+    return ::access(kNginx, X_OK) == 0;
+}
+
+bool NginxServer::start(const std::string& serverBlock) {
+    char pattern[] = "/tmp/vessa-nginx-XXXXXX";
+    if (!::mkdtemp(pattern))
+        return false;
+    m_dir = pattern;
+    m_port = unusedPort();
+    std::string block = serverBlock;
+    for (std::size_t at; (at = block.find("$PORT")) != std::string::npos;)
+        block.replace(at, 5, std::to_string(m_port));
+    {
+        std::ofstream conf(m_dir + "/nginx.conf");
+        conf << "worker_processes 1;\ndaemon off;\npid " << m_dir << "/nginx.pid;\nerror_log " << m_dir
+             << "/error.log warn;\nevents { worker_connections 256; }\nhttp {\n  access_log off;\n"
+             << "  client_body_temp_path " << m_dir << "/body;\n  proxy_temp_path " << m_dir << "/proxy;\n"
+             << "  fastcgi_temp_path " << m_dir << "/fastcgi;\n  uwsgi_temp_path " << m_dir << "/uwsgi;\n"
+             << "  scgi_temp_path " << m_dir << "/scgi;\n  server {\n"
+             << block << "\n  }\n}\n";
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const std::string conf = m_dir + "/nginx.conf", log = m_dir + "/error.log";
+        ::execl(kNginx, kNginx, "-p", m_dir.c_str(), "-c", conf.c_str(), "-e", log.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    m_pid = pid;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(fd);
+        if (up)
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = 0; // nginx refused the configuration
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void NginxServer::stop() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = 0;
+    }
+    if (!m_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+        m_dir.clear();
+    }
 }
 
 int unusedPort() {

@@ -191,6 +191,26 @@ private:
     int m_connectionCount = 0;
 };
 
+// nginx from the system, for what cpp-httplib cannot serve (HTTP/2 over TLS): started in the
+// foreground with a private prefix and stopped with the object. Callers skip when it is missing.
+class NginxServer {
+public:
+    NginxServer() = default;
+    ~NginxServer();
+    NginxServer(const NginxServer&) = delete;
+    NginxServer& operator=(const NginxServer&) = delete;
+    static bool available();
+    // `serverBlock` is the inside of one server { } block; every "$PORT" in it becomes the port.
+    bool start(const std::string& serverBlock);
+    void stop();
+    int port() const { return m_port; }
+
+private:
+    std::string m_dir;
+    int m_pid = 0;
+    int m_port = 0;
+};
+
 // A port on 127.0.0.1 that nothing listens on (bound once and released).
 int unusedPort();
 

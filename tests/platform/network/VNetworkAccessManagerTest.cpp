@@ -654,3 +654,28 @@ TEST_F(AccessManagerTest, ReadBufferLimitPausesTheTransferUntilRead) {
     // libcurl hands over at most one buffer beyond the limit before it pauses.
     EXPECT_LE(peak, limit + (64 << 10));
 }
+
+TEST_F(AccessManagerTest, SlotsOfProgressSignalsMayAbortOrDeleteTheReply) {
+    const std::string body(200000, 'x');
+    server.on("GET", "/big", LoopbackServer::respond(200, body));
+    {
+        VNetworkReply* reply = manager.get(requestFor(server.url("/big")));
+        int finishedCount = 0;
+        reply->finished.connect([&] { ++finishedCount; });
+        reply->readyRead.connect([&] { reply->abort(); });
+        finished(reply);
+        EXPECT_EQ(reply->error(), VNetworkReply::OperationCanceledError);
+        runFor(loop, std::chrono::milliseconds(20));
+        EXPECT_EQ(finishedCount, 1);
+    }
+    {
+        VPointer<VNetworkReply> reply = manager.get(requestFor(server.url("/big")));
+        reply->metaDataChanged.connect([&] { delete reply.data(); });
+        for (int i = 0; i < 200 && reply; ++i)
+            runFor(loop, std::chrono::milliseconds(5));
+        EXPECT_TRUE(reply.isNull());
+        EXPECT_EQ(manager.runningReplies(), 0);
+    }
+    VNetworkReply* after = finished(manager.get(requestFor(server.url("/big"))));
+    EXPECT_EQ(after->readAll().size(), static_cast<std::ptrdiff_t>(body.size()));
+}
