@@ -12,6 +12,7 @@
 #include <VessaNetwork/VSslConfiguration.h>
 
 #include <chrono>
+#include <utility>
 
 // createRequest(text) reads the text as a path, optionally followed by "?" and a query (and "#"
 // and a fragment, which is dropped: fragments never travel in a request). The text is parsed
@@ -36,6 +37,7 @@ public:
 
     VUrl baseUrl() const { return m_baseUrl; }
     void setBaseUrl(const VUrl& url) { m_baseUrl = url; }
+    void setBaseUrl(VUrl&& url) { m_baseUrl = std::move(url); }
 
     VHttpHeaders commonHeaders() const { return m_commonHeaders; }
     void setCommonHeaders(const VHttpHeaders& headers) { m_commonHeaders = headers; }

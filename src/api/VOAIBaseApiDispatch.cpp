@@ -16,15 +16,15 @@ VNetworkReply* VOAIBaseApi::execute(VOAIHttpRequestInput& input, VNetworkRequest
     VNetworkReply* reply = nullptr;
 
     // Methods are matched exactly, letter case included: "get" is a custom verb like "PATCH".
-    if (method == VString("GET")) {
+    if (method.view() == u"GET") {
         reply = manager->get(request);
-    } else if (method == VString("PUT")) {
+    } else if (method.view() == u"PUT") {
         reply = multiPart ? manager->put(request, input.multiPart()) : manager->put(request, body);
-    } else if (method == VString("POST")) {
+    } else if (method.view() == u"POST") {
         reply = multiPart ? manager->post(request, input.multiPart()) : manager->post(request, body);
-    } else if (method == VString("HEAD")) {
+    } else if (method.view() == u"HEAD") {
         reply = manager->head(request);
-    } else if (method == VString("DELETE")) {
+    } else if (method.view() == u"DELETE") {
         reply = manager->deleteResource(request);
     } else {
         const VByteArray verb = method.toLatin1();

@@ -745,8 +745,36 @@ VString VUrl::toDisplayString() const {
     return copy.toString(PrettyDecoded);
 }
 
+// The same bytes as toString(FullyEncoded) in Latin-1 (the stored components are the encoded
+// form already), written without the detour through UTF-16: the transport asks for it per request.
 VByteArray VUrl::toEncoded() const {
-    return toString(FullyEncoded).toLatin1();
+    if (!m_valid)
+        return VByteArray();
+    std::string out;
+    out.reserve(m_scheme.size() + m_userInfo.size() + m_host.size() + m_path.size() + m_query.size() +
+                m_fragment.size() + 16);
+    if (!m_scheme.empty())
+        out.append(m_scheme).push_back(':');
+    if (m_hasAuthority) {
+        out.append("//");
+        if (m_hasUserInfo)
+            out.append(m_userInfo).push_back('@');
+        out.append(m_host);
+        if (m_port >= 0)
+            out.append(":").append(std::to_string(m_port));
+        if (!m_path.empty() && m_path[0] != '/')
+            out.push_back('/');
+    } else if (m_path.starts_with("//")) {
+        out.append("/.");
+    } else if (m_scheme.empty() && m_path.find(':') < m_path.find('/')) {
+        out.append("./");
+    }
+    out.append(m_path);
+    if (m_hasQuery)
+        out.append("?").append(m_query);
+    if (m_hasFragment)
+        out.append("#").append(m_fragment);
+    return VByteArray(std::move(out));
 }
 
 bool operator==(const VUrl& a, const VUrl& b) {

@@ -78,17 +78,18 @@ bool validName(VAnyStringView name) {
 }
 
 // Writes the lower-case form of a name already known to be a token (so ASCII) into `out`, in place.
-template <typename View> void assignLowerName(std::string& out, View name) {
-    out.resize(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i)
-        out[i] = static_cast<char>(asciiLower(static_cast<char16_t>(name[i])));
-}
-
 void assignLowerName(std::string& out, VAnyStringView name) {
-    if (name.isUtf16())
-        assignLowerName(out, name.utf16View());
-    else
-        assignLowerName(out, name.utf8View());
+    if (name.isUtf16()) {
+        const std::u16string_view units = name.utf16View();
+        out.resize(units.size());
+        for (std::size_t i = 0; i < units.size(); ++i)
+            out[i] = static_cast<char>(units[i]);
+    } else {
+        out.assign(name.utf8View());
+    }
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
 }
 
 // Stored names are lower-case; the other side may be in any case.
@@ -109,9 +110,12 @@ bool sameName(const std::string& stored, VAnyStringView name) {
 }
 
 template <typename View> bool validValueUnits(View value) {
-    for (auto c : value)
-        if (c == '\r' || c == '\n' || c == '\0')
+    for (auto c : value) {
+        // One comparison for the usual printable unit.
+        const auto u = static_cast<std::make_unsigned_t<decltype(c)>>(c);
+        if (u <= '\r' && (u == '\r' || u == '\n' || u == 0))
             return false;
+    }
     return true;
 }
 
