@@ -14,7 +14,6 @@ namespace detail {
 
 namespace {
 
-constexpr std::size_t kMaxPooledHandles = 64;
 // Marks a watch that libcurl gave up while a round runs (see socketCallback).
 constexpr std::uint8_t kRemovalPending = 0x80;
 // Reserving the announced body size avoids re-copying large downloads; a larger announcement is
@@ -109,8 +108,7 @@ VByteArray multipartContentType(std::string_view requested, const VHttpMultiPart
 }
 
 std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, const VNetworkTransfer& t) {
-    const VString detail =
-        VString::fromUtf8(t.errorBuffer && t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
+    const VString detail = VString::fromUtf8(t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
     using R = VNetworkReply;
     switch (code) {
     case CURLE_COULDNT_CONNECT: {
@@ -144,8 +142,7 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
         // With TLS 1.3 a server refuses a client certificate after the handshake, by an alert.
-        if (t.url.scheme() == u"https" && t.errorBuffer &&
-            std::string_view(t.errorBuffer).find(" alert ") != std::string_view::npos)
+        if (t.https && std::string_view(t.errorBuffer).find(" alert ") != std::string_view::npos)
             return {R::SslHandshakeFailedError, VString("TLS failure: ") + detail};
         [[fallthrough]];
     case CURLE_GOT_NOTHING:
@@ -165,6 +162,7 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
         return {R::ContentReadError, VString("Cannot read the request body: ") + detail};
     case CURLE_SEND_FAIL_REWIND:
         return {R::ContentReSendError, VString("The request body cannot be sent again: ") + detail};
+    case CURLE_BAD_FUNCTION_ARGUMENT: // libcurl's answer to a header line folded onto nothing
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
@@ -306,6 +304,8 @@ std::vector<VNetworkTransfer*> VNetworkEngine::TransferTable::takeAll() {
 VNetworkEngine::VNetworkEngine(VNetworkAccessManager* manager) : m_manager(manager) {
     initialiseCurl();
     m_multi = curl_multi_init();
+    m_share = curl_share_init();
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &VNetworkEngine::socketCallback);
     curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &VNetworkEngine::timerCallback);
@@ -347,43 +347,17 @@ void VNetworkEngine::shutdown() {
     m_timer = 0;
     m_watched.clear();
     m_watchedCount = 0;
-    for (const PooledEasy& pooled : m_freeEasy) {
-        curl_easy_cleanup(pooled.easy);
-        delete[] pooled.errorBuffer;
-    }
-    m_freeEasy.clear();
     curl_multi_cleanup(m_multi);
     m_multi = nullptr;
+    curl_share_cleanup(m_share);
+    m_share = nullptr;
 }
 
-VNetworkEngine::PooledEasy VNetworkEngine::takeEasy() {
-    if (!m_freeEasy.empty()) {
-        const PooledEasy pooled = m_freeEasy.back();
-        m_freeEasy.pop_back();
-        return pooled;
-    }
-    PooledEasy fresh;
-    fresh.easy = curl_easy_init();
-    if (fresh.easy)
-        fresh.errorBuffer = new char[CURL_ERROR_SIZE];
-    return fresh;
-}
-
-void VNetworkEngine::returnEasy(const PooledEasy& pooled) {
-    if (m_freeEasy.size() >= kMaxPooledHandles) {
-        curl_easy_cleanup(pooled.easy);
-        delete[] pooled.errorBuffer;
-        return;
-    }
-    if (!pooled.plain) {
-        curl_easy_reset(pooled.easy);
-    } else {
-        // Nothing may point into the finished transfer while the handle waits.
-        curl_easy_setopt(pooled.easy, CURLOPT_HTTPHEADER, nullptr);
-        curl_easy_setopt(pooled.easy, CURLOPT_HEADERDATA, nullptr);
-        curl_easy_setopt(pooled.easy, CURLOPT_WRITEDATA, nullptr);
-    }
-    m_freeEasy.push_back(pooled);
+CURL* VNetworkEngine::newEasy() {
+    CURL* easy = curl_easy_init();
+    if (easy)
+        curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
+    return easy;
 }
 
 VNetworkReply* VNetworkEngine::start(const VNetworkRequest& request, const VByteArray& verb,
@@ -484,27 +458,17 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
     const VByteArray& url = wireUrlOf(t.url);
     const bool https = url.startsWith("https:");
     t.https = https;
-    // A plain exchange: GET without body, plain http, no timeout, the manager's proxy as it was.
-    // A pooled handle last set up for one needs only what differs between two of them.
-    const bool plain = !https && t.currentVerb == "GET" &&
-                       (t.bodyDropped || t.body == VNetworkTransfer::Body::None ||
-                        (t.body == VNetworkTransfer::Body::Bytes && t.bodyBytes.isEmpty())) &&
-                       t.deadline == std::chrono::steady_clock::time_point{} && proxy == m_plainProxy;
-    bool wasPlain = t.plainEasy;
-    if (!t.easy) {
-        const PooledEasy pooled = takeEasy();
-        t.easy = pooled.easy;
-        t.errorBuffer = pooled.errorBuffer;
-        wasPlain = pooled.plain;
+    if (t.easy) {
+        // A redirect: the next exchange on a fresh handle as well (see newEasy).
+        curl_easy_cleanup(t.easy);
+        t.easy = nullptr;
     }
+    t.easy = newEasy();
     if (!t.easy) {
         *code = VNetworkReply::UnknownNetworkError;
         *error = VString("Out of transfer handles");
         return false;
     }
-    if (!(plain && wasPlain) && (wasPlain || t.redirects > 0))
-        curl_easy_reset(t.easy);
-    t.plainEasy = plain;
     CURL* e = t.easy;
     t.errorBuffer[0] = '\0';
 
@@ -514,10 +478,6 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    if (plain && wasPlain)
-        return setHeaderList(t, false, false);
-    if (plain)
-        m_plainProxy = proxy;
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
     // Content codings are the caller's business: never decode them here.
@@ -719,10 +679,8 @@ void VNetworkEngine::release(VNetworkTransfer& t) {
     if (t.easy) {
         if (m_multi)
             curl_multi_remove_handle(m_multi, t.easy);
-        returnEasy({t.easy, t.errorBuffer, t.plainEasy});
+        curl_easy_cleanup(t.easy);
         t.easy = nullptr;
-        t.errorBuffer = nullptr;
-        t.plainEasy = false;
     }
     t.source.reset();
 }

@@ -121,13 +121,12 @@ struct VNetworkTransfer {
     bool* destroyedFlag = nullptr;
 
     CURL* easy = nullptr;
-    char* errorBuffer = nullptr; // the handle's, while the transfer has it
+    char errorBuffer[CURL_ERROR_SIZE] = {};
     // The request's header lines for libcurl: nodes and text in two buffers of our own, so that a
     // request costs two allocations however many headers it has.
     std::vector<curl_slist> headerNodes;
     std::string headerText;
     bool https = false;
-    bool plainEasy = false; // `easy` is set up for a plain exchange
     VNetworkReply::NetworkError abortReason = VNetworkReply::NoError;
     VString abortText;
 
@@ -232,14 +231,11 @@ private:
     void failLater(VNetworkTransfer& t, VNetworkReply::NetworkError error, const VString& text);
     bool followRedirect(VNetworkTransfer& t);
     bool setHeaderList(VNetworkTransfer& t, bool streamed, bool sendsBody);
-    // Pooled handles keep their options when they were last set up for a plain exchange.
-    struct PooledEasy {
-        CURL* easy = nullptr;
-        char* errorBuffer = nullptr; // CURL_ERROR_SIZE bytes, owned with the handle
-        bool plain = false;
-    };
-    PooledEasy takeEasy();
-    void returnEasy(const PooledEasy& easy);
+    // Every exchange gets a fresh handle: libcurl 7.88 keeps a pointer to the last header it stored
+    // across transfers of a handle (freed when the next one starts), and a response whose first
+    // header line is folded makes it use that freed memory. Connections, the DNS cache and TLS
+    // sessions are shared through the multi and share handles, so little is lost.
+    CURL* newEasy();
     void setTimer(long timeoutMs);
     void dropWatch(curl_socket_t s);
     bool isWatched(curl_socket_t s) const {
@@ -260,8 +256,7 @@ private:
     std::vector<std::uint64_t> m_dirty;
     std::vector<std::uint64_t> m_dirtySpare;                     // capacity kept between rounds
     std::vector<std::pair<std::uint64_t, CURLcode>> m_doneSpare; // likewise
-    std::vector<PooledEasy> m_freeEasy;
-    VByteArray m_plainProxy; // the proxy that pooled plain handles were set up with
+    CURLSH* m_share = nullptr;
     VUrl m_lastUrl;
     VByteArray m_lastWireUrl;
     bool m_dead = false;

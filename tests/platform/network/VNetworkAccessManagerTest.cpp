@@ -679,3 +679,30 @@ TEST_F(AccessManagerTest, SlotsOfProgressSignalsMayAbortOrDeleteTheReply) {
     VNetworkReply* after = finished(manager.get(requestFor(server.url("/big"))));
     EXPECT_EQ(after->readAll().size(), static_cast<std::ptrdiff_t>(body.size()));
 }
+
+TEST_F(AccessManagerTest, FoldedFirstHeaderLineIsRefusedAfterEarlierExchanges) {
+    // Obsolete line folding with nothing to continue; earlier exchanges left headers behind in
+    // the transport, which must not be reached back into.
+    std::atomic<int> served{0};
+    RawServer raw([&](RawConnection& c) {
+        std::string head, body;
+        while (c.readRequest(head, body)) {
+            if (served++ % 2 == 0)
+                c.write("HTTP/1.1 200 OK\r\nX-First: 1\r\nContent-Length: 2\r\n\r\nok");
+            else
+                c.write("HTTP/1.1 200 OK\r\n\tX-Folded: a\r\nContent-Length: 2\r\n\r\nok");
+        }
+    });
+    ASSERT_TRUE(raw.start());
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        VNetworkReply* reply = finished(manager.get(requestFor(raw.url("/x"))));
+        if (i % 2 == 0) {
+            EXPECT_EQ(reply->error(), VNetworkReply::NoError);
+            EXPECT_EQ(str(reply->rawHeader("x-first")), "1");
+        } else {
+            EXPECT_EQ(reply->error(), VNetworkReply::ProtocolFailure) << reply->errorString().toStdString();
+        }
+        delete reply;
+    }
+}
