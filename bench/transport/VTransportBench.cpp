@@ -134,6 +134,12 @@ double cpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+double userSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6;
+}
+
 std::int64_t residentBytes() {
     std::ifstream statm("/proc/self/statm");
     std::int64_t size = 0, resident = 0;
@@ -145,6 +151,7 @@ struct Run {
     double seconds = 0;
     double cpu = 0;
     long failures = 0;
+    double user = 0;
 };
 
 // ---- ours ------------------------------------------------------------------------------------
@@ -169,7 +176,7 @@ Run oursGets(VRestAccessManager& rest, const VNetworkRequest& request, long tota
                 startOne();
         });
     };
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = cpuSeconds(), user0 = userSeconds();
     const auto t0 = Clock::now();
     for (int i = 0; i < inFlight && started < total; ++i)
         startOne();
@@ -177,6 +184,7 @@ Run oursGets(VRestAccessManager& rest, const VNetworkRequest& request, long tota
     loop->processEvents(); // the last deferred deletions
     run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     run.cpu = cpuSeconds() - cpu0;
+    run.user = userSeconds() - user0;
     if (bytes != static_cast<std::size_t>(total) * (sizeof kSmallBody - 1))
         ++run.failures;
     return run;
@@ -204,7 +212,10 @@ void configureRaw(RawTransfer& t, const std::string& url, curl_slist* headers) {
     curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t.body);
 }
 
-Run rawGets(const std::string& url, long total, int inFlight) {
+// `freshHandles`: a new easy handle for every request, as the transport must use with libcurl
+// 7.88 (a reused handle keeps a pointer to a freed header, see VNetworkEngine.h); shown beside the
+// plain reuse that the targets are set against.
+Run rawGets(const std::string& url, long total, int inFlight, bool freshHandles = false) {
     CURLM* multi = curl_multi_init();
     curl_slist* headers = curl_slist_append(nullptr, "Accept:"); // as ours: no default Accept
     headers = curl_slist_append(headers, "Expect:");
@@ -217,7 +228,7 @@ Run rawGets(const std::string& url, long total, int inFlight) {
     Run run;
     long started = 0, done = 0;
     std::size_t bytes = 0;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = cpuSeconds(), user0 = userSeconds();
     const auto t0 = Clock::now();
     for (RawTransfer& t : transfers) {
         if (started == total)
@@ -243,6 +254,12 @@ Run rawGets(const std::string& url, long total, int inFlight) {
             bytes += t->body.size();
             t->body.clear();
             ++done;
+            if (freshHandles) {
+                curl_easy_cleanup(easy);
+                t->easy = easy = curl_easy_init();
+                configureRaw(*t, url, headers);
+                curl_easy_setopt(easy, CURLOPT_PRIVATE, t);
+            }
             if (started < total) {
                 ++started;
                 curl_multi_add_handle(multi, easy);
@@ -253,6 +270,7 @@ Run rawGets(const std::string& url, long total, int inFlight) {
     }
     run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     run.cpu = cpuSeconds() - cpu0;
+    run.user = userSeconds() - user0;
     if (bytes != static_cast<std::size_t>(total) * (sizeof kSmallBody - 1))
         ++run.failures;
     for (RawTransfer& t : transfers)
@@ -405,12 +423,17 @@ int main(int argc, char** argv) {
             oursGets(rest, request, 1000, inFlight);
         if (side != "ours")
             rawGets(smallUrl, 1000, inFlight);
-        double bestOurs = 1e9, bestRaw = 1e9, cpuOurs = 0, cpuRaw = 0;
+        double bestOurs = 1e9, bestRaw = 1e9, bestFresh = 1e9, cpuOurs = 0, cpuRaw = 0, cpuFresh = 0;
         long failures = 0;
         for (int r = 0; r < rounds; ++r) {
             const Run ours = side != "raw" ? oursGets(rest, request, requests, inFlight) : Run{1, 1, 0};
             const Run raw = side != "ours" ? rawGets(smallUrl, requests, inFlight) : Run{1, 1, 0};
-            failures += ours.failures + raw.failures;
+            const Run fresh = side == "both" ? rawGets(smallUrl, requests, inFlight, true) : Run{1, 1, 0};
+            failures += ours.failures + raw.failures + fresh.failures;
+            if (fresh.seconds < bestFresh) {
+                bestFresh = fresh.seconds;
+                cpuFresh = fresh.cpu;
+            }
             if (ours.seconds < bestOurs) {
                 bestOurs = ours.seconds;
                 cpuOurs = ours.cpu;
@@ -419,8 +442,11 @@ int main(int argc, char** argv) {
                 bestRaw = raw.seconds;
                 cpuRaw = raw.cpu;
             }
-            std::printf("round %d, %d in flight: ours %.0f/s, raw libcurl %.0f/s\n", r + 1, inFlight,
-                        requests / ours.seconds, requests / raw.seconds);
+            std::printf(
+                "round %d, %d in flight: ours %.0f/s (user %.1f us), raw libcurl %.0f/s (user %.1f us), raw "
+                "with fresh handles %.0f/s (user %.1f us)\n",
+                r + 1, inFlight, requests / ours.seconds, ours.user / requests * 1e6, requests / raw.seconds,
+                raw.user / requests * 1e6, requests / fresh.seconds, fresh.user / requests * 1e6);
         }
         const double oursRate = requests / bestOurs, rawRate = requests / bestRaw;
         std::printf("%d in flight: ours %.0f requests/s (%.2f us CPU each), raw libcurl %.0f requests/s "
@@ -429,6 +455,15 @@ int main(int argc, char** argv) {
                     oursRate / rawRate, failures ? ", FAILURES" : "");
         std::printf("RESULT transport_get_%s %.1f %.1f requests/s 0.90\n",
                     inFlight == 1 ? "sequential" : "64_in_flight", oursRate, rawRate);
+        if (side == "both") {
+            const double freshRate = requests / bestFresh;
+            std::printf("%d in flight: raw libcurl with a fresh handle per request %.0f requests/s (%.2f us "
+                        "CPU each), "
+                        "ratio %.3f\n",
+                        inFlight, freshRate, cpuFresh / requests * 1e6, oursRate / freshRate);
+            std::printf("RESULT transport_get_%s_vs_fresh_handles %.1f %.1f requests/s -\n",
+                        inFlight == 1 ? "sequential" : "64_in_flight", oursRate, freshRate);
+        }
         if (failures)
             status = 1;
     }

@@ -794,8 +794,7 @@ void VNetworkEngine::drive(curl_socket_t socket, int events) {
     // Transfers started by the slots just run (a client sending its next request from a finished
     // slot) get going now rather than one loop turn later. Once only, so that a client that always
     // starts another cannot keep the loop from its other work.
-    static const bool kick = !getenv("NO_KICK");
-    if (kick && m_started && !m_dead) {
+    if (m_started && !m_dead) {
         m_started = false;
         act(CURL_SOCKET_TIMEOUT, 0);
     }
