@@ -3,6 +3,9 @@
 #include <VessaCore/VFile.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
 
+#include <sys/epoll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +19,8 @@ namespace {
 
 // Marks a watch that libcurl gave up while a round runs (see socketCallback).
 constexpr std::uint8_t kRemovalPending = 0x80;
+// Sockets watched one by one by the loop before they move into an epoll set (see watch()).
+constexpr std::size_t kDirectWatches = 4;
 // Reserving the announced body size avoids re-copying large downloads; a larger announcement is
 // not trusted with memory up front.
 constexpr std::int64_t kMaxReserve = 64 << 20;
@@ -340,13 +345,20 @@ void VNetworkEngine::shutdown() {
     if (m_loop) {
         if (m_timer)
             m_loop->cancelTimer(m_timer);
-        for (std::size_t fd = 0; fd < m_watched.size(); ++fd)
-            if (m_watched[fd])
-                m_loop->unwatchSocket(static_cast<int>(fd));
+        if (m_useEpoll)
+            m_loop->unwatchSocket(m_epoll);
+        else
+            for (std::size_t fd = 0; fd < m_watched.size(); ++fd)
+                if (m_watched[fd])
+                    m_loop->unwatchSocket(static_cast<int>(fd));
     }
     m_timer = 0;
+    m_useEpoll = false;
     m_watched.clear();
     m_watchedCount = 0;
+    if (m_epoll >= 0)
+        ::close(m_epoll);
+    m_epoll = -1;
     curl_multi_cleanup(m_multi);
     m_multi = nullptr;
     curl_share_cleanup(m_share);
@@ -476,6 +488,8 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
     // Only http and https URLs get here (checked before, and for every redirect).
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &VNetworkEngine::closeSocketCallback);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -774,35 +788,97 @@ bool VNetworkEngine::emitPending(std::uint64_t id) {
     return true;
 }
 
+namespace {
+
+// One round of work on the engine: while it runs, watches that libcurl gives up are only marked,
+// and dropped at the end unless libcurl took them up again meanwhile.
+struct Round {
+    VNetworkEngine& engine;
+    int& depth;
+    std::vector<curl_socket_t>& pending;
+    Round(VNetworkEngine& e, int& d, std::vector<curl_socket_t>& p) : engine(e), depth(d), pending(p) {
+        ++depth;
+    }
+    ~Round();
+    Round(const Round&) = delete;
+    Round& operator=(const Round&) = delete;
+};
+
+} // namespace
+
+void VNetworkEngine::endRound() {
+    if (m_dead)
+        return;
+    for (curl_socket_t s : m_pendingRemovals)
+        if (m_watched[static_cast<std::size_t>(s)] & kRemovalPending)
+            dropWatch(s);
+    m_pendingRemovals.clear();
+}
+
+Round::~Round() {
+    if (--depth == 0)
+        engine.endRound();
+}
+
 void VNetworkEngine::drive(curl_socket_t socket, int events) {
     if (m_dead)
         return;
     std::shared_ptr<VNetworkEngine> self = shared_from_this();
-    struct Depth {
-        VNetworkEngine* engine;
-        explicit Depth(VNetworkEngine* e) : engine(e) { ++e->m_driveDepth; }
-        ~Depth() {
-            if (--engine->m_driveDepth == 0 && !engine->m_dead) {
-                for (curl_socket_t s : engine->m_pendingRemovals)
-                    if (engine->m_watched[static_cast<std::size_t>(s)] & kRemovalPending)
-                        engine->dropWatch(s);
-                engine->m_pendingRemovals.clear();
+    Round round(*this, m_driveDepth, m_pendingRemovals);
+    int running = 0;
+    curl_multi_socket_action(m_multi, socket, events, &running);
+    settle();
+}
+
+void VNetworkEngine::onSocketsReady() {
+    if (m_dead)
+        return;
+    std::shared_ptr<VNetworkEngine> self = shared_from_this();
+    Round round(*this, m_driveDepth, m_pendingRemovals);
+    // Every socket that is ready now, then the signals of all of them: one round, as libcurl's own
+    // perform loop would do it.
+    epoll_event ready[64];
+    for (int batch = 0; batch < 8; ++batch) {
+        const int n = ::epoll_wait(m_epoll, ready, 64, 0);
+        for (int i = 0; i < n; ++i) {
+            const int fd = ready[i].data.fd;
+            const std::uint8_t watched = isWatched(fd) ? m_watched[static_cast<std::size_t>(fd)] : 0;
+            if (!watched || (watched & kRemovalPending)) {
+                dropWatch(fd); // given up by libcurl (a nested loop ran before the round ended)
+                continue;
             }
+            int flags = 0;
+            if (ready[i].events & (EPOLLIN | EPOLLHUP | EPOLLRDHUP))
+                flags |= CURL_CSELECT_IN;
+            if (ready[i].events & EPOLLOUT)
+                flags |= CURL_CSELECT_OUT;
+            if (ready[i].events & EPOLLERR)
+                flags |= CURL_CSELECT_ERR;
+            int running = 0;
+            curl_multi_socket_action(m_multi, fd, flags, &running);
         }
-    } depth(this);
-    act(socket, events);
+        if (n < 64)
+            break;
+    }
+    settle();
+}
+
+void VNetworkEngine::settle() {
+    act();
     // Transfers started by the slots just run (a client sending its next request from a finished
     // slot) get going now rather than one loop turn later. Once only, so that a client that always
     // starts another cannot keep the loop from its other work.
     if (m_started && !m_dead) {
         m_started = false;
-        act(CURL_SOCKET_TIMEOUT, 0);
+        int running = 0;
+        curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        act();
     }
 }
 
-void VNetworkEngine::act(curl_socket_t socket, int events) {
-    int running = 0;
-    curl_multi_socket_action(m_multi, socket, events, &running);
+void VNetworkEngine::act() {
+    if (m_dead)
+        return;
 
     // Buffers borrowed from the engine for this round (a nested round gets fresh ones).
     std::vector<std::pair<std::uint64_t, CURLcode>> done;
@@ -931,7 +1007,7 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
 
 int VNetworkEngine::socketCallback(CURL*, curl_socket_t s, int what, void* userp, void*) {
     auto* engine = static_cast<VNetworkEngine*>(userp);
-    if (!engine->m_loop)
+    if (!engine->m_loop || s < 0)
         return 0;
     if (what == CURL_POLL_REMOVE) {
         if (!engine->isWatched(s))
@@ -948,23 +1024,42 @@ int VNetworkEngine::socketCallback(CURL*, curl_socket_t s, int what, void* userp
     }
     const int events = ((what & CURL_POLL_IN) ? VEventLoop::SocketReadable : 0) |
                        ((what & CURL_POLL_OUT) ? VEventLoop::SocketWritable : 0);
-    if (s < 0)
-        return 0;
+    engine->watch(s, events);
+    return 0;
+}
+
+// A few sockets are watched by the loop one by one. Past kDirectWatches, libcurl's sockets move
+// into one epoll set that the loop watches as a single descriptor, until none is left: the loop's
+// cost per turn then does not grow with the transfers in flight, and one turn serves every socket
+// that is ready.
+void VNetworkEngine::watch(curl_socket_t s, int events) {
     const auto index = static_cast<std::size_t>(s);
-    if (index >= engine->m_watched.size())
-        engine->m_watched.resize(index + 64, 0);
-    std::uint8_t& watched = engine->m_watched[index];
+    if (index >= m_watched.size())
+        m_watched.resize(index + 64, 0);
+    std::uint8_t& watched = m_watched[index];
+    // A socket closed by libcurl is dropped at once (closeSocketCallback), so a watch still here is
+    // the same socket as before.
     watched &= static_cast<std::uint8_t>(~kRemovalPending);
     if (watched == events)
-        return 0;
-    if (!watched)
-        ++engine->m_watchedCount;
+        return;
+    const bool added = !watched;
     watched = static_cast<std::uint8_t>(events);
+    if (added)
+        ++m_watchedCount;
+    if (!m_useEpoll && m_watchedCount > kDirectWatches)
+        useEpoll();
+    if (m_useEpoll)
+        epollWatch(s, events, added);
+    else
+        directWatch(s, events);
+}
+
+void VNetworkEngine::directWatch(curl_socket_t s, int events) {
     // A plain pointer: shutdown() removes every watch and the timer before the engine goes.
-    engine->m_loop->watchSocket(s, events, [engine](int fd, int ready) {
-        const std::uint8_t watched = engine->m_watched[static_cast<std::size_t>(fd)];
+    m_loop->watchSocket(s, events, [this](int fd, int ready) {
+        const std::uint8_t watched = m_watched[static_cast<std::size_t>(fd)];
         if (!watched || (watched & kRemovalPending)) {
-            engine->dropWatch(fd); // libcurl no longer wants it (a nested loop ran before the round ended)
+            dropWatch(fd); // given up by libcurl (a nested loop ran before the round ended)
             return;
         }
         int flags = 0;
@@ -974,9 +1069,32 @@ int VNetworkEngine::socketCallback(CURL*, curl_socket_t s, int what, void* userp
             flags |= CURL_CSELECT_OUT;
         if (ready & VEventLoop::SocketError)
             flags |= CURL_CSELECT_ERR;
-        engine->drive(fd, flags);
+        drive(fd, flags);
     });
-    return 0;
+}
+
+void VNetworkEngine::epollWatch(curl_socket_t s, int events, bool added) {
+    epoll_event ev{};
+    ev.events = ((events & VEventLoop::SocketReadable) ? EPOLLIN : 0u) |
+                ((events & VEventLoop::SocketWritable) ? EPOLLOUT : 0u);
+    ev.data.fd = s;
+    ::epoll_ctl(m_epoll, added ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, s, &ev);
+}
+
+void VNetworkEngine::useEpoll() {
+    if (m_epoll < 0)
+        m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll < 0)
+        return; // stay with direct watches
+    for (std::size_t fd = 0; fd < m_watched.size(); ++fd) {
+        const std::uint8_t watched = m_watched[fd] & static_cast<std::uint8_t>(~kRemovalPending);
+        if (!m_watched[fd])
+            continue;
+        m_loop->unwatchSocket(static_cast<int>(fd));
+        epollWatch(static_cast<curl_socket_t>(fd), watched, true);
+    }
+    m_useEpoll = true;
+    m_loop->watchSocket(m_epoll, VEventLoop::SocketReadable, [this](int, int) { onSocketsReady(); });
 }
 
 void VNetworkEngine::dropWatch(curl_socket_t s) {
@@ -984,8 +1102,25 @@ void VNetworkEngine::dropWatch(curl_socket_t s) {
         return;
     m_watched[static_cast<std::size_t>(s)] = 0;
     --m_watchedCount;
-    if (m_loop)
-        m_loop->unwatchSocket(s);
+    if (!m_useEpoll) {
+        if (m_loop)
+            m_loop->unwatchSocket(s);
+        return;
+    }
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, s, nullptr);
+    if (m_watchedCount == 0) {
+        // Back to direct watches, and nothing of the loop in use while idle.
+        m_useEpoll = false;
+        if (m_loop)
+            m_loop->unwatchSocket(m_epoll);
+    }
+}
+
+int VNetworkEngine::closeSocketCallback(void* clientp, curl_socket_t s) {
+    auto* engine = static_cast<VNetworkEngine*>(clientp);
+    if (!engine->m_dead)
+        engine->dropWatch(s);
+    return ::close(s);
 }
 
 int VNetworkEngine::timerCallback(CURLM*, long timeoutMs, void* userp) {

@@ -217,7 +217,21 @@ private:
     static int seekCallback(void* userp, curl_off_t offset, int origin);
 
     void drive(curl_socket_t socket, int events);
-    void act(curl_socket_t socket, int events);
+    void onSocketsReady();
+    // After libcurl's actions of a round: signals, completions, and transfers just started.
+    void settle();
+    void act();
+    void watch(curl_socket_t s, int events);
+    void directWatch(curl_socket_t s, int events);
+    void epollWatch(curl_socket_t s, int events, bool added);
+    void useEpoll();
+    static int closeSocketCallback(void* clientp, curl_socket_t s);
+    friend struct Round;
+
+public:
+    void endRound();
+
+private:
     // The URL as libcurl gets it, cached for the common case of the same URL again.
     const VByteArray& wireUrlOf(const VUrl& url);
     void markPending(VNetworkTransfer& t, unsigned events);
@@ -251,6 +265,8 @@ private:
     std::vector<std::uint8_t> m_watched; // events watched, by socket
     std::size_t m_watchedCount = 0;
     std::vector<curl_socket_t> m_pendingRemovals;
+    int m_epoll = -1;
+    bool m_useEpoll = false; // libcurl's sockets are in m_epoll, which the loop watches
     int m_driveDepth = 0;
     TransferTable m_transfers;
     std::vector<std::uint64_t> m_dirty;
