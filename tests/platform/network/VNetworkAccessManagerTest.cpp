@@ -444,6 +444,15 @@ TEST_F(AccessManagerTest, ManyRequestsInFlightAllFinish) {
         EXPECT_EQ(str(replies[i]->readAll()), std::to_string(i));
     }
     EXPECT_EQ(server.requestCount(), 64u);
+    // Back to a few sockets, and to many again.
+    VNetworkReply* single = finished(manager.get(requestFor(server.url("/n/single"))));
+    EXPECT_EQ(str(single->readAll()), "single");
+    std::vector<VNetworkReply*> again;
+    for (int i = 0; i < 32; ++i)
+        again.push_back(manager.get(requestFor(server.url("/n/" + std::to_string(i)))));
+    ASSERT_TRUE(waitFor(loop, again));
+    for (VNetworkReply* r : again)
+        EXPECT_EQ(r->error(), VNetworkReply::NoError);
 }
 
 TEST_F(AccessManagerTest, ProgressSignalsEndAtTheTotals) {
@@ -704,5 +713,44 @@ TEST_F(AccessManagerTest, FoldedFirstHeaderLineIsRefusedAfterEarlierExchanges) {
             EXPECT_EQ(reply->error(), VNetworkReply::ProtocolFailure) << reply->errorString().toStdString();
         }
         delete reply;
+    }
+}
+
+TEST(AccessManagerLoops, AnIdleManagerServesTheLoopOfItsNextRequest) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.start());
+    VNetworkAccessManager manager; // made before any loop, as an application object may be
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        VEventLoop loop;
+        std::vector<VNetworkReply*> replies;
+        for (int i = 0; i < (round == 1 ? 16 : 1); ++i)
+            replies.push_back(manager.get(requestFor(server.url("/"))));
+        ASSERT_TRUE(waitFor(loop, replies));
+        for (VNetworkReply* r : replies)
+            EXPECT_EQ(r->error(), VNetworkReply::NoError);
+        for (VNetworkReply* r : replies)
+            delete r;
+    }
+}
+
+TEST_F(AccessManagerTest, NestedLoopInsideAFinishedSlotRunsOtherTransfers) {
+    for (int inFlight : {1, 12}) {
+        SCOPED_TRACE(inFlight);
+        std::vector<VNetworkReply*> outer;
+        for (int i = 0; i < inFlight; ++i)
+            outer.push_back(manager.get(requestFor(server.url("/outer"))));
+        bool nestedDone = false;
+        outer[0]->finished.connect([&] {
+            // A caller that waits for a second reply inside the slot of the first.
+            VNetworkReply* inner = manager.get(requestFor(server.url("/inner")));
+            inner->finished.connect([&] { loop.quit(); });
+            loop.exec();
+            nestedDone = inner->isFinished() && inner->error() == VNetworkReply::NoError;
+        });
+        ASSERT_TRUE(waitFor(loop, outer));
+        EXPECT_TRUE(nestedDone);
+        for (VNetworkReply* r : outer)
+            EXPECT_EQ(r->error(), VNetworkReply::NoError);
     }
 }
