@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -119,9 +121,25 @@ template <typename View> bool validValueUnits(View value) {
     return true;
 }
 
+// Bytes eight at a time: a lane is flagged when it equals CR, LF or NUL (the classic zero-byte test
+// applied to the word xor-ed with each of them).
+bool validValueBytes(std::string_view value) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    auto hasZero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    std::size_t i = 0;
+    for (; i + 8 <= value.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, value.data() + i, 8);
+        if (hasZero(w) | hasZero(w ^ (kOnes * '\r')) | hasZero(w ^ (kOnes * '\n')))
+            return false;
+    }
+    return validValueUnits(value.substr(i));
+}
+
 // UTF-16 text holds CR, LF or NUL exactly where its UTF-8 form does, so the check needs no conversion.
 bool validValue(VAnyStringView value) {
-    return value.isUtf16() ? validValueUnits(value.utf16View()) : validValueUnits(value.utf8View());
+    return value.isUtf16() ? validValueUnits(value.utf16View()) : validValueBytes(value.utf8View());
 }
 
 void assignValue(std::string& out, VAnyStringView value) {

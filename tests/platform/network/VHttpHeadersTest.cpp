@@ -164,6 +164,26 @@ TEST(VHttpHeaders, InvalidNamesAndValuesAreRefusedAndNothingChanges) {
     EXPECT_EQ(h.valueAt(1), "caf\xC3\xA9");
 }
 
+// Values are checked several bytes at a time: a bad byte counts wherever it stands, and every
+// other byte (controls, DEL, non-ASCII) is allowed.
+TEST(VHttpHeaders, ValueCheckFindsCrLfAndNulAtEveryPositionOfALongValue) {
+    std::string allowed;
+    for (int c = 1; c < 256; ++c)
+        if (c != '\r' && c != '\n')
+            allowed.push_back(static_cast<char>(c));
+    VHttpHeaders h;
+    EXPECT_TRUE(h.append("x", std::string_view(allowed)));
+    for (const char bad : {'\r', '\n', '\0'}) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::string value(40, '\x80');
+            value[at] = bad;
+            EXPECT_FALSE(VHttpHeaders::isValidValue(std::string_view(value))) << int(bad) << " at " << at;
+            EXPECT_FALSE(h.append("x", std::string_view(value))) << int(bad) << " at " << at;
+        }
+    }
+    EXPECT_EQ(h.size(), 1);
+}
+
 // Entries are built in place; a name or value viewed from the collection itself must survive the
 // collection growing underneath it (short text lives inside the entries, so growing moves it).
 TEST(VHttpHeaders, AppendingTheCollectionsOwnTextKeepsItWhileGrowing) {
