@@ -742,10 +742,12 @@ TEST_F(AccessManagerTest, NestedLoopInsideAFinishedSlotRunsOtherTransfers) {
             outer.push_back(manager.get(requestFor(server.url("/outer"))));
         bool nestedDone = false;
         outer[0]->finished.connect([&] {
-            // A caller that waits for a second reply inside the slot of the first.
+            // A caller that waits for a second reply inside the slot of the first, turning the
+            // loop itself (the other replies finish meanwhile, inside this slot).
             VNetworkReply* inner = manager.get(requestFor(server.url("/inner")));
-            inner->finished.connect([&] { loop.quit(); });
-            loop.exec();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!inner->isFinished() && std::chrono::steady_clock::now() < until)
+                loop.processEvents();
             nestedDone = inner->isFinished() && inner->error() == VNetworkReply::NoError;
         });
         ASSERT_TRUE(waitFor(loop, outer));
