@@ -788,23 +788,16 @@ bool VNetworkEngine::emitPending(std::uint64_t id) {
     return true;
 }
 
-namespace {
-
-// One round of work on the engine: while it runs, watches that libcurl gives up are only marked,
-// and dropped at the end unless libcurl took them up again meanwhile.
-struct Round {
-    VNetworkEngine& engine;
-    int& depth;
-    std::vector<curl_socket_t>& pending;
-    Round(VNetworkEngine& e, int& d, std::vector<curl_socket_t>& p) : engine(e), depth(d), pending(p) {
-        ++depth;
+struct VNetworkEngine::Round {
+    explicit Round(VNetworkEngine& e) : engine(e) { ++engine.m_driveDepth; }
+    ~Round() {
+        if (--engine.m_driveDepth == 0)
+            engine.endRound();
     }
-    ~Round();
     Round(const Round&) = delete;
     Round& operator=(const Round&) = delete;
+    VNetworkEngine& engine;
 };
-
-} // namespace
 
 void VNetworkEngine::endRound() {
     if (m_dead)
@@ -815,16 +808,11 @@ void VNetworkEngine::endRound() {
     m_pendingRemovals.clear();
 }
 
-Round::~Round() {
-    if (--depth == 0)
-        engine.endRound();
-}
-
 void VNetworkEngine::drive(curl_socket_t socket, int events) {
     if (m_dead)
         return;
     std::shared_ptr<VNetworkEngine> self = shared_from_this();
-    Round round(*this, m_driveDepth, m_pendingRemovals);
+    Round round(*this);
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
     settle();
@@ -834,7 +822,7 @@ void VNetworkEngine::onSocketsReady() {
     if (m_dead)
         return;
     std::shared_ptr<VNetworkEngine> self = shared_from_this();
-    Round round(*this, m_driveDepth, m_pendingRemovals);
+    Round round(*this);
     // Every socket that is ready now, then the signals of all of them: one round, as libcurl's own
     // perform loop would do it.
     epoll_event ready[64];

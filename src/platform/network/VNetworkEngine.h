@@ -1,5 +1,6 @@
 // Internal: the transport behind VNetworkAccessManager — one libcurl multi handle per manager,
-// driven by the thread's VEventLoop (socket watches and a single-shot timer), and the per-reply
+// driven by the thread's VEventLoop (socket watches, or one epoll set once there are more than a
+// few sockets, and a single-shot timer), and the per-reply
 // transfer record. libcurl calls back only into record-keeping code; every signal is emitted
 // after curl_multi_socket_action has returned, so a slot may delete replies or the manager.
 // Thread-safety: the thread of the manager only.
@@ -226,12 +227,11 @@ private:
     void epollWatch(curl_socket_t s, int events, bool added);
     void useEpoll();
     static int closeSocketCallback(void* clientp, curl_socket_t s);
-    friend struct Round;
-
-public:
+    // One round of work: while it runs, watches that libcurl gives up are only marked, and
+    // dropped when the outermost round ends unless libcurl took them up again meanwhile.
+    struct Round;
     void endRound();
 
-private:
     // The URL as libcurl gets it, cached for the common case of the same URL again.
     const VByteArray& wireUrlOf(const VUrl& url);
     void markPending(VNetworkTransfer& t, unsigned events);
