@@ -13,6 +13,7 @@
 #include <VessaNetwork/VSslConfiguration.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -28,10 +29,10 @@ public:
     };
 
     VNetworkRequest() = default;
-    explicit VNetworkRequest(VUrl url) : m_url(std::move(url)) {}
+    explicit VNetworkRequest(VUrl url) { mutableData().url = std::move(url); }
 
-    const VUrl& url() const { return m_url; }
-    void setUrl(const VUrl& url) { m_url = url; }
+    const VUrl& url() const { return data().url; }
+    void setUrl(const VUrl& url) { mutableData().url = url; }
 
     // The combined value of the header, or an empty optional when the request has none.
     std::optional<VByteArray> header(KnownHeaders header) const;
@@ -40,39 +41,55 @@ public:
     void removeHeader(KnownHeaders header);
 
     // Names are compared without case.
-    bool hasRawHeader(VAnyStringView name) const { return m_headers.contains(name); }
+    bool hasRawHeader(VAnyStringView name) const { return data().headers.contains(name); }
     // The combined value of the name (see VHttpHeaders::combinedValue); empty when absent.
-    VByteArray rawHeader(VAnyStringView name) const { return m_headers.combinedValue(name); }
+    VByteArray rawHeader(VAnyStringView name) const { return data().headers.combinedValue(name); }
     // Replaces every earlier value of the name (the first entry keeps its place). False, and
     // nothing changed, when the name is not a token or the value holds CR, LF or NUL.
     bool setRawHeader(VAnyStringView name, VAnyStringView value) {
-        return m_headers.replaceOrAppend(name, value);
+        return mutableData().headers.replaceOrAppend(name, value);
     }
     // Appends an entry without looking for earlier ones of the name (for a request being built
     // that is known to have none). False, and nothing changed, as for setRawHeader.
-    bool appendRawHeader(VAnyStringView name, VAnyStringView value) { return m_headers.append(name, value); }
-    void removeRawHeader(VAnyStringView name) { m_headers.removeAll(name); }
+    bool appendRawHeader(VAnyStringView name, VAnyStringView value) {
+        return mutableData().headers.append(name, value);
+    }
+    void removeRawHeader(VAnyStringView name) { mutableData().headers.removeAll(name); }
     // The distinct names, lower-case, in order of first appearance.
     VList<VByteArray> rawHeaderList() const;
 
-    const VHttpHeaders& headers() const { return m_headers; }
-    void setHeaders(const VHttpHeaders& headers) { m_headers = headers; }
-    void setHeaders(VHttpHeaders&& headers) { m_headers = std::move(headers); }
+    const VHttpHeaders& headers() const { return data().headers; }
+    void setHeaders(const VHttpHeaders& headers) { mutableData().headers = headers; }
+    void setHeaders(VHttpHeaders&& headers) { mutableData().headers = std::move(headers); }
 
     // Time allowed for the whole transfer; zero means no limit.
-    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
-    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    std::chrono::milliseconds transferTimeout() const { return data().transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { mutableData().transferTimeout = timeout; }
 
-    const VSslConfiguration& sslConfiguration() const { return m_sslConfiguration; }
-    void setSslConfiguration(const VSslConfiguration& configuration) { m_sslConfiguration = configuration; }
+    const VSslConfiguration& sslConfiguration() const { return data().sslConfiguration; }
+    void setSslConfiguration(const VSslConfiguration& configuration) {
+        mutableData().sslConfiguration = configuration;
+    }
 
     static VHttpHeaders::WellKnownHeader toWellKnownHeader(KnownHeaders header);
 
-    friend bool operator==(const VNetworkRequest& a, const VNetworkRequest& b) = default;
+    friend bool operator==(const VNetworkRequest& a, const VNetworkRequest& b) {
+        return a.d == b.d || a.data() == b.data();
+    }
 
 private:
-    VUrl m_url;
-    VHttpHeaders m_headers;
-    VSslConfiguration m_sslConfiguration;
-    std::chrono::milliseconds m_transferTimeout{0};
+    // Copies share one record (the transport keeps a copy in every reply) and a change copies it
+    // first; a moved-from request reads as a default one.
+    struct Data {
+        VUrl url;
+        VHttpHeaders headers;
+        VSslConfiguration sslConfiguration;
+        std::chrono::milliseconds transferTimeout{0};
+        friend bool operator==(const Data& a, const Data& b) = default;
+    };
+    static const Data& emptyData();
+    const Data& data() const { return d ? *d : emptyData(); }
+    Data& mutableData();
+
+    std::shared_ptr<Data> d;
 };

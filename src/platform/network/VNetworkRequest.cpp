@@ -2,6 +2,19 @@
 
 #include <algorithm>
 
+const VNetworkRequest::Data& VNetworkRequest::emptyData() {
+    static const Data empty;
+    return empty;
+}
+
+VNetworkRequest::Data& VNetworkRequest::mutableData() {
+    if (!d)
+        d = std::make_shared<Data>();
+    else if (d.use_count() > 1)
+        d = std::make_shared<Data>(*d);
+    return *d;
+}
+
 VHttpHeaders::WellKnownHeader VNetworkRequest::toWellKnownHeader(KnownHeaders header) {
     using W = VHttpHeaders::WellKnownHeader;
     switch (header) {
@@ -23,23 +36,23 @@ VHttpHeaders::WellKnownHeader VNetworkRequest::toWellKnownHeader(KnownHeaders he
 
 std::optional<VByteArray> VNetworkRequest::header(KnownHeaders header) const {
     const VHttpHeaders::WellKnownHeader id = toWellKnownHeader(header);
-    if (!m_headers.contains(id))
+    if (!data().headers.contains(id))
         return std::nullopt;
-    return m_headers.combinedValue(id);
+    return data().headers.combinedValue(id);
 }
 
 bool VNetworkRequest::setHeader(KnownHeaders header, VAnyStringView value) {
-    return m_headers.replaceOrAppend(toWellKnownHeader(header), value);
+    return mutableData().headers.replaceOrAppend(toWellKnownHeader(header), value);
 }
 
 void VNetworkRequest::removeHeader(KnownHeaders header) {
-    m_headers.removeAll(toWellKnownHeader(header));
+    mutableData().headers.removeAll(toWellKnownHeader(header));
 }
 
 VList<VByteArray> VNetworkRequest::rawHeaderList() const {
     VList<VByteArray> names;
-    for (std::ptrdiff_t i = 0; i < m_headers.size(); ++i) {
-        const std::string_view name = m_headers.nameAt(i);
+    for (std::ptrdiff_t i = 0; i < data().headers.size(); ++i) {
+        const std::string_view name = data().headers.nameAt(i);
         if (std::find(names.begin(), names.end(), name) == names.end())
             names.emplace_back(name);
     }

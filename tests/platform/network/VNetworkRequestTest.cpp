@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -90,6 +92,29 @@ TEST(VNetworkRequest, TimeoutAndTlsSettingsTravelWithTheValue) {
     EXPECT_EQ(copy.transferTimeout(), 1500ms);
     EXPECT_EQ(copy.sslConfiguration().caCertificatesFile(), VString("/etc/ca.pem"));
     EXPECT_FALSE(copy == request);
+}
+
+// Copies share their record until one of them changes (headers, URL, settings alike).
+TEST(VNetworkRequest, ChangingACopyNeverChangesTheOtherAndAMovedFromRequestReadsAsDefault) {
+    VNetworkRequest original(VUrl("http://127.0.0.1/a"));
+    original.setRawHeader("x-one", "1");
+    VNetworkRequest copy = original;
+    copy.setRawHeader("x-one", "changed");
+    copy.appendRawHeader("x-two", "2");
+    copy.setUrl(VUrl("http://127.0.0.1/b"));
+    original.setHeader(VNetworkRequest::UserAgentHeader, "agent");
+    EXPECT_EQ(original.rawHeader("x-one"), VByteArray("1"));
+    EXPECT_FALSE(original.hasRawHeader("x-two"));
+    EXPECT_EQ(original.url().toEncoded(), VByteArray("http://127.0.0.1/a"));
+    EXPECT_EQ(copy.rawHeader("x-one"), VByteArray("changed"));
+    EXPECT_FALSE(copy.hasRawHeader("user-agent"));
+    EXPECT_EQ(copy.url().toEncoded(), VByteArray("http://127.0.0.1/b"));
+
+    VNetworkRequest moved = std::move(copy);
+    EXPECT_EQ(moved.rawHeader("x-two"), VByteArray("2"));
+    EXPECT_TRUE(copy == VNetworkRequest()); // NOLINT(bugprone-use-after-move): reads as default
+    copy.setRawHeader("x-three", "3");
+    EXPECT_EQ(copy.headers().size(), 1);
 }
 
 TEST(VSslConfiguration, VerifiesByDefaultAndEveryFieldTakesPartInEquality) {
