@@ -244,6 +244,21 @@ TEST_F(AccessManagerTest, HeadersOfInterimResponsesAreNotTheReplys) {
     EXPECT_EQ(str(reply->readAll()), "abc");
 }
 
+// A header line without a colon is no field: the transfer fails as a protocol failure, so no
+// such line ever reaches the reply's headers.
+TEST_F(AccessManagerTest, AHeaderLineWithoutAColonFailsTheTransfer) {
+    RawServer raw([](RawConnection& c) {
+        std::string head, body;
+        if (!c.readRequest(head, body))
+            return;
+        c.write("HTTP/1.1 200 OK\r\nX-A: 1\r\ngarbage\r\nX-B: 2\r\nContent-Length: 2\r\n\r\nok");
+    });
+    ASSERT_TRUE(raw.start());
+    VNetworkReply* reply = finished(manager.get(requestFor(raw.url("/"))));
+    EXPECT_EQ(reply->error(), VNetworkReply::ProtocolFailure) << reply->errorString().toStdString();
+    EXPECT_FALSE(reply->hasRawHeader("garbage"));
+}
+
 TEST_F(AccessManagerTest, ExactRequestBytesOfAPost) {
     std::string captured;
     std::atomic<bool> done{false};
