@@ -4,6 +4,8 @@
 
 #include "platform/core/VJson_p.h"
 
+#include <algorithm>
+
 using Vessa::detail::compareKeys;
 using Vessa::detail::lowerBound;
 using Vessa::detail::Utf8Key;
@@ -22,14 +24,11 @@ void VJsonBuilder::sortMembers(VJsonObjectData& members) {
     };
     if (n <= 16) {
         // Insertion sort: stable, no buffer, and quick for the small objects of API data.
+        const auto first = members.begin();
         for (std::size_t i = 1; i < n; ++i) {
-            if (!less(members[i], members[i - 1]))
-                continue;
-            Member moving = std::move(members[i]);
-            std::size_t j = i;
-            for (; j > 0 && less(moving, members[j - 1]); --j)
-                members[j] = std::move(members[j - 1]);
-            members[j] = std::move(moving);
+            const auto at = first + static_cast<std::ptrdiff_t>(i);
+            if (less(*at, *(at - 1)))
+                std::rotate(std::upper_bound(first, at, *at, less), at, at + 1);
         }
     } else {
         std::vector<Member> sorted(std::make_move_iterator(members.begin()),
