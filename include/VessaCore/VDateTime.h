@@ -140,7 +140,7 @@ public:
     // Midnight of the date, in local time.
     explicit VDateTime(const VDate& date);
     // offsetSeconds counts only for Vessa::OffsetFromUTC (east of UTC positive).
-    VDateTime(const VDate& date, const VTime& time, Vessa::TimeSpec spec = Vessa::LocalTime,
+    VDateTime(const VDate& date, const VTime& time, Vessa::TimeSpec representation = Vessa::LocalTime,
               int offsetSeconds = 0);
 
     bool isValid() const;
@@ -158,20 +158,20 @@ public:
     // Setters keep the time representation (and the offset).
     void setDate(const VDate& date) { m_date = date; }
     void setTime(const VTime& time) { m_time = time; }
-    void setTimeSpec(Vessa::TimeSpec spec);   // keeps date and wall-clock time; an offset becomes 0
+    void setTimeSpec(Vessa::TimeSpec representation);   // keeps date and wall-clock time; an offset becomes 0
     void setOffsetFromUtc(int offsetSeconds); // representation becomes OffsetFromUTC, wall clock kept
 
     // Milliseconds since 1970-01-01T00:00:00Z; 0 for an invalid value. Local wall-clock times that the
     // zone skips or repeats are resolved by the C library's mktime.
     std::int64_t toMSecsSinceEpoch() const;
     std::int64_t toSecsSinceEpoch() const;
-    static VDateTime fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec spec = Vessa::LocalTime,
+    static VDateTime fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec representation = Vessa::LocalTime,
                                          int offsetSeconds = 0);
-    static VDateTime fromSecsSinceEpoch(std::int64_t secs, Vessa::TimeSpec spec = Vessa::LocalTime,
+    static VDateTime fromSecsSinceEpoch(std::int64_t secs, Vessa::TimeSpec representation = Vessa::LocalTime,
                                         int offsetSeconds = 0);
 
     // The same instant in another representation; invalid stays invalid.
-    VDateTime toTimeSpec(Vessa::TimeSpec spec) const;
+    VDateTime toTimeSpec(Vessa::TimeSpec representation) const;
     VDateTime toLocalTime() const { return toTimeSpec(Vessa::LocalTime); }
     VDateTime toUTC() const { return toTimeSpec(Vessa::UTC); }
     VDateTime toOffsetFromUtc(int offsetSeconds) const;

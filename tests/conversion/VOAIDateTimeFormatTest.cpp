@@ -139,7 +139,7 @@ TEST_F(DateTimeFormat, TextParseTakesWrittenWallClockAndKeepsTargetsTimeRepresen
     struct Row {
         const char* name;
         VDateTime target;
-        Vessa::TimeSpec spec;
+        Vessa::TimeSpec representation;
         int offset;
         const char* rendering;
     };
@@ -161,8 +161,8 @@ TEST_F(DateTimeFormat, TextParseTakesWrittenWallClockAndKeepsTargetsTimeRepresen
         for (const VDateTime& value : {fromText, fromBytes}) {
             EXPECT_EQ(value.date(), VDate(2024, 3, 5));
             EXPECT_EQ(value.time(), VTime(6, 7, 8));
-            EXPECT_EQ(value.timeSpec(), row.spec);
-            if (row.spec == Vessa::OffsetFromUTC) {
+            EXPECT_EQ(value.timeSpec(), row.representation);
+            if (row.representation == Vessa::OffsetFromUTC) {
                 EXPECT_EQ(value.offsetFromUtc(), row.offset);
             }
             EXPECT_EQ(toStringValue(value), VString(row.rendering));

@@ -331,8 +331,8 @@ VStringList localZoneAbbreviations() {
 
 VDateTime::VDateTime(const VDate& date) : m_date(date), m_time(0, 0) {}
 
-VDateTime::VDateTime(const VDate& date, const VTime& time, Vessa::TimeSpec spec, int offsetSeconds)
-    : m_date(date), m_time(time), m_spec(spec), m_offset(spec == Vessa::OffsetFromUTC ? offsetSeconds : 0) {}
+VDateTime::VDateTime(const VDate& date, const VTime& time, Vessa::TimeSpec representation, int offsetSeconds)
+    : m_date(date), m_time(time), m_spec(representation), m_offset(representation == Vessa::OffsetFromUTC ? offsetSeconds : 0) {}
 
 bool VDateTime::isValid() const {
     if (!m_date.isValid() || !m_time.isValid())
@@ -340,8 +340,8 @@ bool VDateTime::isValid() const {
     return m_spec != Vessa::OffsetFromUTC || (m_offset >= -MaxOffsetSeconds && m_offset <= MaxOffsetSeconds);
 }
 
-void VDateTime::setTimeSpec(Vessa::TimeSpec spec) {
-    m_spec = spec;
+void VDateTime::setTimeSpec(Vessa::TimeSpec representation) {
+    m_spec = representation;
     m_offset = 0;
 }
 
@@ -404,17 +404,17 @@ std::int64_t VDateTime::toSecsSinceEpoch() const {
     return floorDiv(toMSecsSinceEpoch(), 1000);
 }
 
-VDateTime VDateTime::fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec spec, int offsetSeconds) {
+VDateTime VDateTime::fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec representation, int offsetSeconds) {
     if (msecs > EpochMSecsLimit || msecs < -EpochMSecsLimit)
         return VDateTime();
-    if (spec == Vessa::LocalTime) {
+    if (representation == Vessa::LocalTime) {
         Vessa::detail::LocalTimeInfo info;
         if (!Vessa::detail::localTimeAt(floorDiv(msecs, 1000), info))
             return VDateTime();
         const int ms = int(msecs - floorDiv(msecs, 1000) * 1000);
         return VDateTime(info.date, info.time.addMSecs(ms), Vessa::LocalTime);
     }
-    const int offset = spec == Vessa::OffsetFromUTC ? offsetSeconds : 0;
+    const int offset = representation == Vessa::OffsetFromUTC ? offsetSeconds : 0;
     if (offset < -MaxOffsetSeconds || offset > MaxOffsetSeconds)
         return VDateTime();
     const std::int64_t wall = msecs + std::int64_t(offset) * 1000;
@@ -423,19 +423,19 @@ VDateTime VDateTime::fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec spe
     const VTime time = VTime::fromMSecsSinceStartOfDay(int(wall - day * MSecsPerDay));
     if (!date.isValid())
         return VDateTime();
-    return VDateTime(date, time, spec, offset);
+    return VDateTime(date, time, representation, offset);
 }
 
-VDateTime VDateTime::fromSecsSinceEpoch(std::int64_t secs, Vessa::TimeSpec spec, int offsetSeconds) {
+VDateTime VDateTime::fromSecsSinceEpoch(std::int64_t secs, Vessa::TimeSpec representation, int offsetSeconds) {
     if (secs > EpochMSecsLimit / 1000 || secs < -EpochMSecsLimit / 1000)
         return VDateTime();
-    return fromMSecsSinceEpoch(secs * 1000, spec, offsetSeconds);
+    return fromMSecsSinceEpoch(secs * 1000, representation, offsetSeconds);
 }
 
-VDateTime VDateTime::toTimeSpec(Vessa::TimeSpec spec) const {
+VDateTime VDateTime::toTimeSpec(Vessa::TimeSpec representation) const {
     if (!isValid())
         return VDateTime();
-    return fromMSecsSinceEpoch(toMSecsSinceEpoch(), spec, 0);
+    return fromMSecsSinceEpoch(toMSecsSinceEpoch(), representation, 0);
 }
 
 VDateTime VDateTime::toOffsetFromUtc(int offsetSeconds) const {
@@ -476,8 +476,8 @@ namespace {
 // them ask for them.
 Vessa::detail::ZoneInfo zoneInfoOf(const VDateTime& dt, bool localZoneShown) {
     Vessa::detail::ZoneInfo zone;
-    zone.spec = dt.timeSpec();
-    if (zone.spec == Vessa::LocalTime) {
+    zone.representation = dt.timeSpec();
+    if (zone.representation == Vessa::LocalTime) {
         if (!localZoneShown)
             return zone;
         std::int64_t secs = 0;
@@ -494,7 +494,7 @@ Vessa::detail::ZoneInfo zoneInfoOf(const VDateTime& dt, bool localZoneShown) {
 }
 
 VDateTime fromParsed(const Vessa::detail::ParsedDateTime& parsed) {
-    VDateTime dt(parsed.date, parsed.time, parsed.spec, parsed.offset);
+    VDateTime dt(parsed.date, parsed.time, parsed.representation, parsed.offset);
     return dt.isValid() ? dt : VDateTime();
 }
 

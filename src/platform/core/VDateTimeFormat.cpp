@@ -204,7 +204,7 @@ bool isAsciiLetters(const VString& text) {
 }
 
 void appendZone(std::u16string& out, const ZoneInfo& zone) {
-    switch (zone.spec) {
+    switch (zone.representation) {
     case Vessa::UTC:
         out.append(u"UTC");
         return;
@@ -410,25 +410,25 @@ bool parseOffset(Cursor& in, unsigned syntax, int& offset) {
     return true;
 }
 
-bool parseZone(Cursor& in, unsigned syntax, Vessa::TimeSpec& spec, int& offset) {
+bool parseZone(Cursor& in, unsigned syntax, Vessa::TimeSpec& representation, int& offset) {
     if ((syntax & ZoneLetterZ) && in.oneOf(u'Z', u'z')) {
-        spec = Vessa::UTC;
+        representation = Vessa::UTC;
         offset = 0;
         return true;
     }
     if (syntax & ZoneNames) {
         for (const char* name : {"UTC", "GMT", "UT"}) {
             if (in.literal(VString(name).view())) {
-                spec = Vessa::UTC;
+                representation = Vessa::UTC;
                 offset = 0;
                 if (parseOffset(in, ZoneColon | ZoneCompact | ZoneHoursOnly, offset))
-                    spec = Vessa::OffsetFromUTC;
+                    representation = Vessa::OffsetFromUTC;
                 return true;
             }
         }
     }
     if (parseOffset(in, syntax, offset)) {
-        spec = Vessa::OffsetFromUTC;
+        representation = Vessa::OffsetFromUTC;
         return true;
     }
     if (syntax & ZoneLocalNames) {
@@ -437,7 +437,7 @@ bool parseZone(Cursor& in, unsigned syntax, Vessa::TimeSpec& spec, int& offset) 
                   [](const VString& a, const VString& b) { return a.size() > b.size(); });
         for (const VString& name : names) {
             if (in.literal(name.view())) {
-                spec = Vessa::LocalTime;
+                representation = Vessa::LocalTime;
                 offset = 0;
                 return true;
             }
@@ -452,7 +452,7 @@ constexpr int Unset = -1;
 struct Fields {
     int year = Unset, month = Unset, day = Unset, weekday = Unset;
     int hour = Unset, hour12 = Unset, minute = Unset, second = Unset, msec = Unset, pm = Unset;
-    Vessa::TimeSpec spec = Vessa::LocalTime;
+    Vessa::TimeSpec representation = Vessa::LocalTime;
     int offset = 0;
 };
 
@@ -540,7 +540,7 @@ bool readTokens(Cursor& in, const Tokens& tokens, int baseYear, Fields& f) {
         case Field::Zone:
             if (!parseZone(in,
                            ZoneLetterZ | ZoneNames | ZoneColon | ZoneCompact | ZoneHoursOnly | ZoneLocalNames,
-                           f.spec, f.offset))
+                           f.representation, f.offset))
                 return false;
             break;
         }
@@ -572,8 +572,8 @@ bool finish(const Fields& f, unsigned parts, ParsedDateTime& out) {
             return false;
         result.time = time;
     }
-    result.spec = f.spec;
-    result.offset = f.spec == Vessa::OffsetFromUTC ? f.offset : 0;
+    result.representation = f.representation;
+    result.offset = f.representation == Vessa::OffsetFromUTC ? f.offset : 0;
     out = result;
     return true;
 }
@@ -640,7 +640,7 @@ bool parseIso(Cursor& in, unsigned parts, Fields& f) {
     if (!readIsoDate(in, f) || !in.oneOf(u'T', u't') || !readIsoTime(in, f))
         return false;
     if (!in.atEnd() &&
-        !parseZone(in, ZoneLetterZ | ZoneColon | ZoneCompact | ZoneHoursOnly, f.spec, f.offset))
+        !parseZone(in, ZoneLetterZ | ZoneColon | ZoneCompact | ZoneHoursOnly, f.representation, f.offset))
         return false;
     return in.atEnd();
 }
@@ -681,7 +681,7 @@ bool parseRfc2822(Cursor& in, unsigned parts, Fields& f) {
     if (parts == TimeParts)
         return readRfcTime(in, f) && in.atEnd();
     return readRfcDate(in, f) && in.whitespace() && readRfcTime(in, f) && in.whitespace() &&
-           parseZone(in, ZoneLetterZ | ZoneNames | ZoneCompact, f.spec, f.offset) && in.atEnd();
+           parseZone(in, ZoneLetterZ | ZoneNames | ZoneCompact, f.representation, f.offset) && in.atEnd();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -734,9 +734,9 @@ VString renderNamed(Vessa::DateFormat format, unsigned parts, const VDate& date,
         if (parts & TimeParts)
             appendIsoTime(out, time, withMs);
         if (parts == AllParts) {
-            if (zone.spec == Vessa::UTC)
+            if (zone.representation == Vessa::UTC)
                 out.push_back(u'Z');
-            else if (zone.spec == Vessa::OffsetFromUTC)
+            else if (zone.representation == Vessa::OffsetFromUTC)
                 appendOffset(out, zone.offset, true);
         }
         break;
@@ -747,7 +747,7 @@ VString renderNamed(Vessa::DateFormat format, unsigned parts, const VDate& date,
             render(out, tokenize(TextTimePattern, parts), date, time, zone);
         } else {
             render(out, tokenize(RfcDateTimePattern, parts), date, time, zone);
-            appendOffset(out, zone.spec == Vessa::UTC ? 0 : zone.offset, false);
+            appendOffset(out, zone.representation == Vessa::UTC ? 0 : zone.offset, false);
         }
         break;
     case Vessa::TextDate:
@@ -758,7 +758,7 @@ VString renderNamed(Vessa::DateFormat format, unsigned parts, const VDate& date,
             render(out, tokenize(TextTimePattern, parts), date, time, zone);
         } else {
             render(out, tokenize(TextDateTimePattern, parts), date, time, zone);
-            if (zone.spec != Vessa::LocalTime) {
+            if (zone.representation != Vessa::LocalTime) {
                 out.push_back(u' ');
                 appendZone(out, zone);
             }

@@ -17,7 +17,7 @@ enum PartSet : unsigned { DateParts = 1, TimeParts = 2, ZoneParts = 4, AllParts 
 // The zone as rendering needs it: the representation, the offset east of UTC in seconds and, for
 // local time, the zone's abbreviation at that instant.
 struct ZoneInfo {
-    Vessa::TimeSpec spec = Vessa::LocalTime;
+    Vessa::TimeSpec representation = Vessa::LocalTime;
     int offset = 0;
     VString abbreviation;
 };
@@ -26,7 +26,7 @@ struct ZoneInfo {
 struct ParsedDateTime {
     VDate date;
     VTime time;
-    Vessa::TimeSpec spec = Vessa::LocalTime;
+    Vessa::TimeSpec representation = Vessa::LocalTime;
     int offset = 0;
 };
 

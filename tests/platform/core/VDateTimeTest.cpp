@@ -258,7 +258,7 @@ TEST(VDateTimePattern, TwoDigitYearsFollowTheBaseYear) {
 TEST(VDateTimePattern, ZoneTokenTakesNamesAndOffsets) {
     struct Case {
         const char* text;
-        Vessa::TimeSpec spec;
+        Vessa::TimeSpec representation;
         int offset;
     } cases[] = {
         {"Z", Vessa::UTC, 0},
@@ -274,7 +274,7 @@ TEST(VDateTimePattern, ZoneTokenTakesNamesAndOffsets) {
         const VDateTime dt =
             VDateTime::fromString(VString("2026-12-22 10:00 ") + c.text, VString("yyyy-MM-dd HH:mm t"));
         ASSERT_TRUE(dt.isValid()) << c.text;
-        EXPECT_EQ(dt.timeSpec(), c.spec) << c.text;
+        EXPECT_EQ(dt.timeSpec(), c.representation) << c.text;
         EXPECT_EQ(dt.offsetFromUtc(), c.offset) << c.text;
         EXPECT_EQ(dt.time(), VTime(10, 0));
     }
@@ -344,7 +344,7 @@ TEST(VDateTimeNamedFormat, ParsesIso8601Texts) {
     struct Case {
         const char* text;
         VTime time;
-        Vessa::TimeSpec spec;
+        Vessa::TimeSpec representation;
         int offset;
     } cases[] = {
         {"2026-12-22T01:02:03Z", VTime(1, 2, 3), Vessa::UTC, 0},
@@ -368,8 +368,8 @@ TEST(VDateTimeNamedFormat, ParsesIso8601Texts) {
             ASSERT_TRUE(dt.isValid()) << c.text;
             EXPECT_EQ(dt.date(), VDate(2026, 12, 22)) << c.text;
             EXPECT_EQ(dt.time(), c.time) << c.text;
-            EXPECT_EQ(dt.timeSpec(), c.spec) << c.text;
-            if (c.spec != Vessa::LocalTime) {
+            EXPECT_EQ(dt.timeSpec(), c.representation) << c.text;
+            if (c.representation != Vessa::LocalTime) {
                 EXPECT_EQ(dt.offsetFromUtc(), c.offset) << c.text;
             }
         }
@@ -409,7 +409,7 @@ TEST(VDateTimeNamedFormat, ParsesRfc2822Texts) {
     struct Case {
         const char* text;
         VDateTime expected; // compared as instants
-        Vessa::TimeSpec spec;
+        Vessa::TimeSpec representation;
     } cases[] = {
         {"Tue, 22 Dec 2026 01:02:03 +0000", VDateTime(VDate(2026, 12, 22), VTime(1, 2, 3), Vessa::UTC),
          Vessa::OffsetFromUTC},
@@ -426,7 +426,7 @@ TEST(VDateTimeNamedFormat, ParsesRfc2822Texts) {
         const VDateTime dt = VDateTime::fromString(VString(c.text), Vessa::RFC2822Date);
         ASSERT_TRUE(dt.isValid()) << c.text;
         EXPECT_EQ(dt, c.expected) << c.text;
-        EXPECT_EQ(dt.timeSpec(), c.spec) << c.text;
+        EXPECT_EQ(dt.timeSpec(), c.representation) << c.text;
     }
     const char* invalid[] = {
         "Mon, 22 Dec 2026 01:02:03 +0000", // 22 Dec 2026 is a Tuesday
