@@ -158,14 +158,15 @@ public:
     // Setters keep the time representation (and the offset).
     void setDate(const VDate& date) { m_date = date; }
     void setTime(const VTime& time) { m_time = time; }
-    void setTimeSpec(Vessa::TimeSpec representation);   // keeps date and wall-clock time; an offset becomes 0
-    void setOffsetFromUtc(int offsetSeconds); // representation becomes OffsetFromUTC, wall clock kept
+    void setTimeSpec(Vessa::TimeSpec representation); // keeps date and wall-clock time; an offset becomes 0
+    void setOffsetFromUtc(int offsetSeconds);         // representation becomes OffsetFromUTC, wall clock kept
 
     // Milliseconds since 1970-01-01T00:00:00Z; 0 for an invalid value. Local wall-clock times that the
     // zone skips or repeats are resolved by the C library's mktime.
     std::int64_t toMSecsSinceEpoch() const;
     std::int64_t toSecsSinceEpoch() const;
-    static VDateTime fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec representation = Vessa::LocalTime,
+    static VDateTime fromMSecsSinceEpoch(std::int64_t msecs,
+                                         Vessa::TimeSpec representation = Vessa::LocalTime,
                                          int offsetSeconds = 0);
     static VDateTime fromSecsSinceEpoch(std::int64_t secs, Vessa::TimeSpec representation = Vessa::LocalTime,
                                         int offsetSeconds = 0);

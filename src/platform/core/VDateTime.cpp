@@ -332,7 +332,8 @@ VStringList localZoneAbbreviations() {
 VDateTime::VDateTime(const VDate& date) : m_date(date), m_time(0, 0) {}
 
 VDateTime::VDateTime(const VDate& date, const VTime& time, Vessa::TimeSpec representation, int offsetSeconds)
-    : m_date(date), m_time(time), m_spec(representation), m_offset(representation == Vessa::OffsetFromUTC ? offsetSeconds : 0) {}
+    : m_date(date), m_time(time), m_spec(representation),
+      m_offset(representation == Vessa::OffsetFromUTC ? offsetSeconds : 0) {}
 
 bool VDateTime::isValid() const {
     if (!m_date.isValid() || !m_time.isValid())
@@ -404,7 +405,8 @@ std::int64_t VDateTime::toSecsSinceEpoch() const {
     return floorDiv(toMSecsSinceEpoch(), 1000);
 }
 
-VDateTime VDateTime::fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec representation, int offsetSeconds) {
+VDateTime VDateTime::fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec representation,
+                                         int offsetSeconds) {
     if (msecs > EpochMSecsLimit || msecs < -EpochMSecsLimit)
         return VDateTime();
     if (representation == Vessa::LocalTime) {
@@ -426,7 +428,8 @@ VDateTime VDateTime::fromMSecsSinceEpoch(std::int64_t msecs, Vessa::TimeSpec rep
     return VDateTime(date, time, representation, offset);
 }
 
-VDateTime VDateTime::fromSecsSinceEpoch(std::int64_t secs, Vessa::TimeSpec representation, int offsetSeconds) {
+VDateTime VDateTime::fromSecsSinceEpoch(std::int64_t secs, Vessa::TimeSpec representation,
+                                        int offsetSeconds) {
     if (secs > EpochMSecsLimit / 1000 || secs < -EpochMSecsLimit / 1000)
         return VDateTime();
     return fromMSecsSinceEpoch(secs * 1000, representation, offsetSeconds);
