@@ -88,7 +88,10 @@ TEST_F(RestTest, NoManagerMeansNoReply) {
 TEST_F(RestTest, RestReplyStatusHelpers) {
     server.on("GET", "/status/*", [](const RecordedRequest& rec, httplib::Response& res) {
         res.status = std::stoi(rec.path.substr(8));
-        res.set_content("s", "text/plain");
+        // 204 and 304 carry no body; a stray byte after them would be read as the start of the
+        // next response on the reused connection.
+        if (res.status != 204 && res.status != 304)
+            res.set_content("s", "text/plain");
     });
     struct Case {
         int status;
@@ -102,7 +105,7 @@ TEST_F(RestTest, RestReplyStatusHelpers) {
         EXPECT_EQ(reply.isSuccess(), c.success);
         EXPECT_EQ(reply.isHttpStatusSuccess(), c.success);
         EXPECT_FALSE(reply.hasError());
-        EXPECT_EQ(reply.error(), VNetworkReply::NoError);
+        EXPECT_EQ(reply.error(), VNetworkReply::NoError) << reply.errorString().toStdString();
     }
     VRestReply refused(
         run(rest.get(requestFor("http://127.0.0.1:" + std::to_string(loopback::unusedPort())))));
