@@ -61,8 +61,9 @@ TEST(VVariant, ConversionsBetweenKinds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.text) // null: the text is VString::number's business
+        if (c.text) { // null: the text is VString::number's business
             EXPECT_EQ(c.value.toString(), VString(c.text));
+        }
         bool ok = !c.intOk;
         EXPECT_EQ(c.value.toInt(&ok), c.asInt);
         EXPECT_EQ(ok, c.intOk);
