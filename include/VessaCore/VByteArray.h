@@ -18,6 +18,13 @@ using VByteArrayList = std::vector<VByteArray>;
 namespace Vessa {
 constexpr bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+// The value of a hexadecimal digit in either case, -1 for any other character.
+constexpr int asciiHexValue(char32_t c) {
+    return (c >= '0' && c <= '9') ? int(c - '0')
+           : (c >= 'a' && c <= 'f') ? int(c - 'a' + 10)
+           : (c >= 'A' && c <= 'F') ? int(c - 'A' + 10)
+                                    : -1;
+}
 // Equality ignoring ASCII letter case.
 VESSA_EXPORT bool asciiEqualsIgnoreCase(std::string_view a, std::string_view b);
 // Without ASCII white space at either end.

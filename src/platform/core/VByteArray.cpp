@@ -181,16 +181,6 @@ bool isUnreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-int hexValue(unsigned char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 constexpr char kUpperHex[] = "0123456789ABCDEF";
 } // namespace
 
@@ -262,8 +252,8 @@ VByteArray VByteArray::fromPercentEncoding(std::string_view encoded) {
     out.reserve(encoded.size());
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         if (encoded[i] == '%' && i + 2 < encoded.size()) {
-            const int hi = hexValue(static_cast<unsigned char>(encoded[i + 1]));
-            const int lo = hexValue(static_cast<unsigned char>(encoded[i + 2]));
+            const int hi = Vessa::asciiHexValue(static_cast<unsigned char>(encoded[i + 1]));
+            const int lo = Vessa::asciiHexValue(static_cast<unsigned char>(encoded[i + 2]));
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 2;

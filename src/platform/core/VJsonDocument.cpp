@@ -3,6 +3,7 @@
 #include <VessaCore/VLog.h>
 
 #include "platform/core/VJson_p.h"
+#include "platform/core/VUtf.h"
 
 #include <simdjson.h>
 
@@ -374,49 +375,8 @@ private:
 
     // Length of the well-formed UTF-8 sequence at p, or 0.
     std::size_t utf8SequenceLength(const char* at) const {
-        const auto* s = reinterpret_cast<const unsigned char*>(at);
-        const std::size_t left = static_cast<std::size_t>(m_end - at);
-        const unsigned char b = s[0];
-        std::size_t needed;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b < 0x80)
-            return 1;
-        if (b >= 0xC2 && b <= 0xDF) {
-            needed = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            needed = 2;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            needed = 3;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        } else {
-            return 0;
-        }
-        if (left <= needed)
-            return 0;
-        for (std::size_t k = 1; k <= needed; ++k) {
-            if (s[k] < lo || s[k] > hi)
-                return 0;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        return needed + 1;
-    }
-
-    static int hexValue(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
+        return Vessa::detail::utf8SequenceLength(reinterpret_cast<const unsigned char*>(at),
+                                                 static_cast<std::size_t>(m_end - at));
     }
 
     // Four hex digits after "\u" at m_p; -1 with the error set on failure.
@@ -427,7 +387,7 @@ private:
                 fail(VJsonParseError::UnexpectedEnd);
                 return -1;
             }
-            const int h = hexValue(*m_p);
+            const int h = Vessa::asciiHexValue(*m_p);
             if (h < 0) {
                 fail(VJsonParseError::IllegalEscapeSequence);
                 return -1;
@@ -436,24 +396,6 @@ private:
             ++m_p;
         }
         return unit;
-    }
-
-    static void appendCodePoint(std::string& out, char32_t c) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
     }
 
     bool parseString(std::string& out) {
@@ -540,7 +482,7 @@ private:
                 } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
                     cp = 0xFFFD; // lone low surrogate
                 }
-                appendCodePoint(out, cp);
+                Vessa::detail::appendUtf8(out, cp);
                 break;
             }
             default:

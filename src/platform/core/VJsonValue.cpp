@@ -15,43 +15,11 @@ namespace {
 
 bool isValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int needed;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            needed = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            needed = 2;
-            if (b == 0xE0)
-                lo = 0xA0;
-            else if (b == 0xED)
-                hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            needed = 3;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;
-        } else {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = Vessa::detail::utf8SequenceLength(p + i, s.size() - i);
+        if (length == 0)
             return false;
-        }
-        if (n - i <= static_cast<std::size_t>(needed))
-            return false;
-        for (int k = 1; k <= needed; ++k) {
-            const unsigned char c = p[i + static_cast<std::size_t>(k)];
-            if (c < lo || c > hi)
-                return false;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        i += static_cast<std::size_t>(needed) + 1;
+        i += length;
     }
     return true;
 }

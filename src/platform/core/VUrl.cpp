@@ -19,16 +19,7 @@ bool isDigit(unsigned char c) {
     return c >= '0' && c <= '9';
 }
 bool isHex(unsigned char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hexValue(unsigned char c) {
-    if (isDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return Vessa::asciiHexValue(c) >= 0;
 }
 bool isUnreserved(unsigned char c) {
     return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
@@ -73,8 +64,8 @@ void appendEscape(std::string& out, unsigned char c) {
 // The byte of a valid escape at `i`, or -1.
 int escapeAt(std::string_view s, std::size_t i) {
     if (i + 2 < s.size() && s[i] == '%') {
-        const int hi = hexValue(static_cast<unsigned char>(s[i + 1]));
-        const int lo = hexValue(static_cast<unsigned char>(s[i + 2]));
+        const int hi = Vessa::asciiHexValue(static_cast<unsigned char>(s[i + 1]));
+        const int lo = Vessa::asciiHexValue(static_cast<unsigned char>(s[i + 2]));
         if (hi >= 0 && lo >= 0)
             return hi * 16 + lo;
     }

@@ -44,16 +44,6 @@ bool randomBytes(std::uint8_t* out, std::size_t size) {
     return done == size;
 }
 
-int hexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 template <class CharView> VUuid parseUuid(CharView text) {
     if (text.size() == 38) {
         if (text.front() != '{' || text.back() != '}')
@@ -71,8 +61,8 @@ template <class CharView> VUuid parseUuid(CharView text) {
                 return VUuid();
             ++i;
         }
-        const int hi = hexValue(char16_t(text[i]));
-        const int lo = hexValue(char16_t(text[i + 1]));
+        const int hi = Vessa::asciiHexValue(char16_t(text[i]));
+        const int lo = Vessa::asciiHexValue(char16_t(text[i + 1]));
         if (hi < 0 || lo < 0)
             return VUuid();
         bytes[b] = char(hi * 16 + lo);
