@@ -14,6 +14,7 @@
 #include <VessaOpenApiCommon/VOAIObject.h>
 #include <VessaOpenApiCommon/VOAIServerConfiguration.h>
 
+#include "support/BenchNginx.h"
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VJsonDocument.h>
 #include <VessaCore/VJsonObject.h>
@@ -45,8 +46,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 using namespace VessaOpenApiCommon;
 
 namespace {
@@ -55,90 +54,6 @@ namespace {
 const char* const kBody =
     R"({"id":4711,"name":"doggie","status":"available","vaccinated":true,"weight":12.5,)"
     R"("category":{"id":1,"name":"Dogs"},"tags":["friendly","small"]})";
-
-// ---- the loopback server -------------------------------------------------------------------------
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-bool canConnect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// nginx in the foreground with its own prefix, two workers, no access log, and keep-alive long
-// enough that no connection is closed during a run.
-class Nginx {
-public:
-    bool start(const std::string& binary) {
-        char pattern[] = "/tmp/bench_call_nginx.XXXXXX";
-        if (!::mkdtemp(pattern))
-            return false;
-        m_dir = pattern;
-        m_port = freePort();
-        std::ofstream conf(m_dir + "/nginx.conf");
-        conf << "worker_processes 2;\ndaemon off;\npid " << m_dir << "/nginx.pid;\nerror_log " << m_dir
-             << "/error.log warn;\nevents { worker_connections 1024; }\nhttp {\n  access_log off;\n"
-             << "  keepalive_requests 100000000;\n  keepalive_timeout 120s;\n"
-             << "  client_body_temp_path " << m_dir << "/body;\n  proxy_temp_path " << m_dir << "/proxy;\n"
-             << "  fastcgi_temp_path " << m_dir << "/fastcgi;\n  uwsgi_temp_path " << m_dir << "/uwsgi;\n"
-             << "  scgi_temp_path " << m_dir << "/scgi;\n"
-             << "  server {\n    listen 127.0.0.1:" << m_port << ";\n"
-             << "    location / {\n      default_type application/json;\n      return 200 '" << kBody
-             << "';\n    }\n  }\n}\n";
-        conf.close();
-        const std::string confPath = m_dir + "/nginx.conf", errPath = m_dir + "/error.log";
-        std::vector<std::string> args = {binary, "-p", m_dir, "-c", confPath, "-e", errPath};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            m_pid = 0;
-            return false;
-        }
-        for (int i = 0; i < 200; ++i) {
-            if (canConnect(m_port))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void stop() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-        }
-        if (!m_dir.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(m_dir, ec);
-            m_dir.clear();
-        }
-    }
-    ~Nginx() { stop(); }
-    int port() const { return m_port; }
-
-private:
-    std::string m_dir;
-    pid_t m_pid = 0;
-    int m_port = 0;
-};
 
 // ---- our side: a generated-style model and API class ---------------------------------------------
 
@@ -404,8 +319,11 @@ int main(int argc, char** argv) {
     const long onlyInFlight = argument(argc, argv, "--in-flight", 0);
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    Nginx nginx;
-    if (!nginx.start(nginxBinary)) {
+    bench::BenchNginx nginx;
+    if (!nginx.start(
+            nginxBinary,
+            std::string("    location / {\n      default_type application/json;\n      return 200 '") +
+                kBody + "';\n    }\n")) {
         std::fprintf(stderr, "bench_call: nginx (%s) did not start\n", nginxBinary.c_str());
         return 1;
     }

@@ -5,6 +5,7 @@
 // and the resident-memory growth of our upload is reported against a 16 MB budget.
 //
 // Usage: bench_transport [--requests N] [--rounds R] [--nginx PATH] [--upload-mb M]
+#include "support/BenchNginx.h"
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VFile.h>
 #include <VessaNetwork/VFormDataBuilder.h>
@@ -34,98 +35,11 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 const char kSmallBody[] = "{\"id\":1,\"status\":\"ok\"}";
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-bool canConnect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// nginx in the foreground with its own prefix: a fixed small body at /small, and /upload that
-// reads and discards any request body.
-class Nginx {
-public:
-    bool start(const std::string& binary) {
-        char pattern[] = "/tmp/bench_transport_nginx.XXXXXX";
-        if (!::mkdtemp(pattern))
-            return false;
-        m_dir = pattern;
-        m_port = freePort();
-        std::ofstream conf(m_dir + "/nginx.conf");
-        conf << "worker_processes 2;\ndaemon off;\npid " << m_dir << "/nginx.pid;\nerror_log " << m_dir
-             << "/error.log warn;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n"
-             << "  keepalive_requests 100000000;\n  keepalive_timeout 120s;\n"
-             << "  client_body_temp_path " << m_dir << "/body;\n  proxy_temp_path " << m_dir << "/proxy;\n"
-             << "  fastcgi_temp_path " << m_dir << "/fastcgi;\n  uwsgi_temp_path " << m_dir << "/uwsgi;\n"
-             << "  scgi_temp_path " << m_dir << "/scgi;\n"
-             << "  server {\n    listen 127.0.0.1:" << m_port << ";\n"
-             << "    client_max_body_size 0;\n"
-             << "    location = /small {\n      default_type application/json;\n      return 200 '"
-             << kSmallBody << "';\n    }\n"
-             << "    location = /upload {\n      return 204;\n    }\n  }\n}\n";
-        conf.close();
-        const std::string confPath = m_dir + "/nginx.conf", errPath = m_dir + "/error.log";
-        std::vector<std::string> args = {binary, "-p", m_dir, "-c", confPath, "-e", errPath};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&m_pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-            m_pid = 0;
-            return false;
-        }
-        for (int i = 0; i < 300; ++i) {
-            if (canConnect(m_port))
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    void stop() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-            m_pid = 0;
-        }
-        if (!m_dir.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(m_dir, ec);
-            m_dir.clear();
-        }
-    }
-    ~Nginx() { stop(); }
-    int port() const { return m_port; }
-    const std::string& dir() const { return m_dir; }
-
-private:
-    std::string m_dir;
-    pid_t m_pid = 0;
-    int m_port = 0;
-};
 
 double cpuSeconds() {
     rusage u{};
@@ -401,8 +315,13 @@ int main(int argc, char** argv) {
             onlyInFlight = std::atoi(argv[i + 1]);
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    Nginx nginx;
-    if (!nginx.start(nginxBinary)) {
+    bench::BenchNginx nginx;
+    if (!nginx.start(nginxBinary,
+                     std::string("    client_max_body_size 0;\n"
+                                 "    location = /small {\n      default_type application/json;\n"
+                                 "      return 200 '") +
+                         kSmallBody + "';\n    }\n    location = /upload {\n      return 204;\n    }\n",
+                     4096)) {
         std::fprintf(stderr, "bench_transport: cannot start nginx (%s)\n", nginxBinary.c_str());
         return 1;
     }
