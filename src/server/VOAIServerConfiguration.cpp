@@ -111,7 +111,8 @@ VOAIServerVariable::ServerError VOAIServerConfiguration::setVariableValue(const 
         return VOAIServerVariable::ServerVariableNotFound;
     // The variable is shared with the copies of the old record; its own copy on write keeps them apart.
     const VOAIServerVariable::ServerError result = it->second.setValue(value);
-    d->expand();
+    if (result == VOAIServerVariable::NoError)
+        d->expand(); // a refused value changed nothing
     return result;
 }
 
