@@ -9,7 +9,17 @@
 
 class VESSA_EXPORT VFile : public VIODevice {
 public:
-    enum FileError { NoError = 0, OpenError, ReadError, WriteError, RemoveError, ResizeError, PositionError };
+    // ExistsError: opening with NewOnly found something at the name already.
+    enum FileError {
+        NoError = 0,
+        OpenError,
+        ReadError,
+        WriteError,
+        RemoveError,
+        ResizeError,
+        PositionError,
+        ExistsError
+    };
 
     explicit VFile(VObject* parent = nullptr);
     explicit VFile(const VString& name, VObject* parent = nullptr);

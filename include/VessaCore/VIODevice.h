@@ -12,7 +12,17 @@
 
 class VESSA_EXPORT VIODevice : public VObject {
 public:
-    enum OpenModeFlag { NotOpen = 0, ReadOnly = 1, WriteOnly = 2, ReadWrite = 3, Append = 4, Truncate = 8 };
+    // NewOnly creates the file and fails when anything (a file, a directory, a link) is already at
+    // the name, atomically; it implies WriteOnly, as Append and Truncate do.
+    enum OpenModeFlag {
+        NotOpen = 0,
+        ReadOnly = 1,
+        WriteOnly = 2,
+        ReadWrite = 3,
+        Append = 4,
+        Truncate = 8,
+        NewOnly = 16
+    };
     using OpenMode = int;
 
     explicit VIODevice(VObject* parent = nullptr);

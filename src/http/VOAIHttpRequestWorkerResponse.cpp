@@ -6,15 +6,13 @@
 #include "http/VOAIInflate.h"
 
 #include <VessaCore/VDir.h>
+#include <VessaCore/VFile.h>
 #include <VessaCore/VLog.h>
 #include <VessaCore/VUuid.h>
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VRestReply.h>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 
 namespace VessaOpenApiCommon {
 
@@ -63,39 +61,16 @@ VString numberedName(const VString& name, int n) {
     return name.left(dot) + number + name.mid(dot);
 }
 
-bool writeAll(int fd, const VByteArray& data) {
-    const char* p = data.constData();
-    std::ptrdiff_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 enum class CreateResult { Created, NameTaken, Failed };
 
-// O_EXCL: the name is claimed only when nothing (file, directory, link) is there, atomically, so a
-// file that existed before, or appeared meanwhile, is never truncated or followed.
+// The name is claimed only when nothing (file, directory, link) is there, atomically, so a file
+// that existed before, or appeared meanwhile, is never truncated or followed.
 CreateResult createExclusively(const VString& path, const VByteArray& data, bool& writeFailed) {
-    const VByteArray native = path.toUtf8();
-    if (native.contains('\0'))
-        return CreateResult::Failed;
-    int fd;
-    do {
-        fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno == EEXIST ? CreateResult::NameTaken : CreateResult::Failed;
-    writeFailed = !writeAll(fd, data);
-    if (::close(fd) != 0 && errno != EINTR)
-        writeFailed = true;
+    VFile file(path);
+    if (!file.open(VIODevice::NewOnly))
+        return file.error() == VFile::ExistsError ? CreateResult::NameTaken : CreateResult::Failed;
+    writeFailed = file.write(data) != data.size();
+    file.close();
     return CreateResult::Created;
 }
 

@@ -72,7 +72,7 @@ bool VFile::open(OpenMode mode) {
         return false;
     }
     // Appending or truncating is writing.
-    if (mode & (Append | Truncate))
+    if (mode & (Append | Truncate | NewOnly))
         mode |= WriteOnly;
     const OpenMode access = mode & ReadWrite;
     if (access == 0) {
@@ -94,12 +94,14 @@ bool VFile::open(OpenMode mode) {
         flags |= O_TRUNC;
     if (mode & Append)
         flags |= O_APPEND;
+    if (mode & NewOnly)
+        flags |= O_EXCL;
     int fd = -1;
     do {
         fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        fail(OpenError, errno);
+        fail(errno == EEXIST && (mode & NewOnly) ? ExistsError : OpenError, errno);
         return false;
     }
     struct stat st {};

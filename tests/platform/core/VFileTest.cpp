@@ -61,6 +61,27 @@ TEST_F(VFileTest, WriteOnlyCreatesThenTruncates) {
     EXPECT_EQ(contentOf(name), VByteArray());
 }
 
+TEST_F(VFileTest, NewOnlyCreatesButNeverOpensWhatIsAlreadyThere) {
+    const VString name = path("new.bin");
+    VFile fresh(name);
+    ASSERT_TRUE(fresh.open(VIODevice::NewOnly));
+    EXPECT_EQ(fresh.write(VByteArray("first")), 5);
+    fresh.close();
+
+    VFile again(name);
+    EXPECT_FALSE(again.open(VIODevice::NewOnly));
+    EXPECT_EQ(again.error(), VFile::ExistsError);
+    EXPECT_EQ(contentOf(name), VByteArray("first"));
+
+    // A link, even one that points nowhere, counts as taken and is not followed.
+    const VString link = path("link");
+    ASSERT_EQ(::symlink(utf8(path("nowhere")).c_str(), utf8(link).c_str()), 0);
+    VFile throughLink(link);
+    EXPECT_FALSE(throughLink.open(VIODevice::NewOnly));
+    EXPECT_EQ(throughLink.error(), VFile::ExistsError);
+    EXPECT_FALSE(VFileInfo(path("nowhere")).exists());
+}
+
 TEST_F(VFileTest, AppendAndReadWriteKeepTheContent) {
     const VString name = path("log.txt");
     writeFile(name, VByteArray("one"));
