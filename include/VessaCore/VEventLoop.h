@@ -46,6 +46,12 @@ public:
     // Thread-safe; wakes a loop blocked in exec().
     void post(std::function<void()> f);
 
+    // Runs `f` once, the next time exec() finds nothing ready and is about to wait: for upkeep that
+    // should not delay what is ready (processEvents() never waits, so it does not run these).
+    // Functions run in the order posted; one posted by such a function waits until the loop has
+    // waited once more. Called in the loop's own thread.
+    void postWhenIdle(std::function<void()> f);
+
     // Deletes `object` when the loop next processes events, unless it was destroyed before
     // (VObject::deleteLater() comes here).
     void postDeletion(VObject* object);

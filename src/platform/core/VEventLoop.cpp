@@ -54,6 +54,7 @@ struct VEventLoop::Private {
     std::deque<QueueEntry> posted; // guarded by postMutex
 
     std::vector<QueueEntry> heldDeletions; // deletions waiting for a shallower iteration
+    std::vector<std::function<void()>> whenIdle;
     std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> timers;
     std::unordered_map<TimerId, Clock::time_point> timerDue;
     TimerId lastTimerId = 0;
@@ -71,6 +72,7 @@ struct VEventLoop::Private {
 
     void runHeldDeletions(bool all);
     void runAllDeletions();
+    void runWhenIdle();
     void runIteration(bool mayBlock, const ExecLevel* level);
     int pollTimeout(bool mayBlock);
     void dispatchSockets(std::vector<pollfd>& fds, const std::vector<std::uint64_t>& serials,
@@ -126,6 +128,14 @@ void VEventLoop::Private::runAllDeletions() {
     }
 }
 
+void VEventLoop::Private::runWhenIdle() {
+    // Those posted now; what they post waits for the next time the loop is idle.
+    std::vector<std::function<void()>> batch;
+    batch.swap(whenIdle);
+    for (auto& f : batch)
+        f();
+}
+
 int VEventLoop::Private::pollTimeout(bool mayBlock) {
     if (!mayBlock || hasPosted())
         return 0;
@@ -177,6 +187,13 @@ void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
     }
     if (stopping())
         return;
+    int timeout = pollTimeout(mayBlock);
+    if (timeout != 0 && !whenIdle.empty()) {
+        runWhenIdle();
+        if (stopping())
+            return;
+        timeout = pollTimeout(mayBlock);
+    }
 
     std::vector<pollfd> fds;
     std::vector<std::uint64_t> serials;
@@ -195,7 +212,6 @@ void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
         fds.push_back(pollfd{fd, events, 0});
         serials.push_back(watch.serial);
     }
-    const int timeout = pollTimeout(mayBlock);
     if (!fds.empty() || timeout != 0) {
         const int n = ::poll(fds.data(), fds.size(), timeout);
         if (n < 0)
@@ -318,6 +334,10 @@ void VEventLoop::processEvents() {
 
 void VEventLoop::post(std::function<void()> f) {
     d->enqueue(QueueEntry{std::move(f), nullptr, 0});
+}
+
+void VEventLoop::postWhenIdle(std::function<void()> f) {
+    d->whenIdle.push_back(std::move(f));
 }
 
 void VEventLoop::postDeletion(VObject* object) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 namespace detail {
 
@@ -359,17 +360,69 @@ void VNetworkEngine::shutdown() {
     if (m_epoll >= 0)
         ::close(m_epoll);
     m_epoll = -1;
+    tidy();
+    if (m_spare)
+        curl_easy_cleanup(std::exchange(m_spare, nullptr));
     curl_multi_cleanup(m_multi);
     m_multi = nullptr;
     curl_share_cleanup(m_share);
     m_share = nullptr;
 }
 
-CURL* VNetworkEngine::newEasy() {
-    CURL* easy = curl_easy_init();
-    if (easy)
-        curl_easy_setopt(easy, CURLOPT_SHARE, m_share);
-    return easy;
+CURL* VNetworkEngine::makeHandle() {
+    CURL* e = curl_easy_init();
+    if (!e)
+        return nullptr;
+    curl_easy_setopt(e, CURLOPT_SHARE, m_share);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &VNetworkEngine::closeSocketCallback);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    // Content codings are the caller's business: never decode them here.
+    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &VNetworkEngine::headerCallback);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &VNetworkEngine::writeCallback);
+    return e;
+}
+
+CURL* VNetworkEngine::takeHandle() {
+    CURL* e = std::exchange(m_spare, nullptr);
+    if (!e)
+        e = makeHandle();
+    tidyWhenIdle();
+    return e;
+}
+
+void VNetworkEngine::retire(CURL* easy) {
+    // Nothing of the transfer may stay reachable from a handle that outlives it.
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    // One handle waits for idle time. When transfers end faster than the loop gets idle, the
+    // older one is cleaned up at once: the next handle made then reuses its memory while that is
+    // still in the cache, where a pile of handles cleaned up later would leave it cold.
+    tidy();
+    m_retired = easy;
+    tidyWhenIdle();
+}
+
+void VNetworkEngine::tidyWhenIdle() {
+    if (m_tidyToken.use_count() > 1 || m_dead || !m_loop)
+        return;
+    std::weak_ptr<VNetworkEngine> weak = weak_from_this();
+    m_loop->postWhenIdle([weak, token = m_tidyToken]() mutable {
+        token.reset();
+        if (auto self = weak.lock()) {
+            self->tidy();
+            if (!self->m_spare && !self->m_dead)
+                self->m_spare = self->makeHandle();
+        }
+    });
+}
+
+void VNetworkEngine::tidy() {
+    if (m_retired)
+        curl_easy_cleanup(std::exchange(m_retired, nullptr));
 }
 
 VNetworkReply* VNetworkEngine::start(const VNetworkRequest& request, const VByteArray& verb,
@@ -471,11 +524,11 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
     const bool https = url.startsWith("https:");
     t.https = https;
     if (t.easy) {
-        // A redirect: the next exchange on a fresh handle as well (see newEasy).
-        curl_easy_cleanup(t.easy);
+        // A redirect: the next exchange on a fresh handle as well (see takeHandle).
+        retire(t.easy);
         t.easy = nullptr;
     }
-    t.easy = newEasy();
+    t.easy = takeHandle();
     if (!t.easy) {
         *code = VNetworkReply::UnknownNetworkError;
         *error = VString("Out of transfer handles");
@@ -488,21 +541,12 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
     // Only http and https URLs get here (checked before, and for every redirect).
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
-    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &VNetworkEngine::closeSocketCallback);
-    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
-    // Content codings are the caller's business: never decode them here.
-    curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     if (https)
         curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
     // An empty proxy also keeps libcurl from reading proxy environment variables.
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.constData());
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &VNetworkEngine::headerCallback);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &VNetworkEngine::writeCallback);
 
     if (t.deadline != std::chrono::steady_clock::time_point{}) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -693,7 +737,10 @@ void VNetworkEngine::release(VNetworkTransfer& t) {
     if (t.easy) {
         if (m_multi)
             curl_multi_remove_handle(m_multi, t.easy);
-        curl_easy_cleanup(t.easy);
+        if (m_dead)
+            curl_easy_cleanup(t.easy);
+        else
+            retire(t.easy);
         t.easy = nullptr;
     }
     t.source.reset();

@@ -248,8 +248,15 @@ private:
     // Every exchange gets a fresh handle: libcurl 7.88 keeps a pointer to the last header it stored
     // across transfers of a handle (freed when the next one starts), and a response whose first
     // header line is folded makes it use that freed memory. Connections, the DNS cache and TLS
-    // sessions are shared through the multi and share handles, so little is lost.
-    CURL* newEasy();
+    // sessions are shared through the multi and share handles, so little is lost. Making a handle
+    // and cleaning one up are left to the loop's idle time where they can be (tidyWhenIdle), so
+    // that a request does not wait for them: takeHandle() hands out the spare made then, with the
+    // options every exchange has already set.
+    CURL* takeHandle();
+    CURL* makeHandle();
+    void retire(CURL* easy);
+    void tidyWhenIdle();
+    void tidy();
     void setTimer(long timeoutMs);
     void dropWatch(curl_socket_t s);
     bool isWatched(curl_socket_t s) const {
@@ -273,6 +280,11 @@ private:
     std::vector<std::uint64_t> m_dirtySpare;                     // capacity kept between rounds
     std::vector<std::pair<std::uint64_t, CURLcode>> m_doneSpare; // likewise
     CURLSH* m_share = nullptr;
+    CURL* m_spare = nullptr;          // a handle made while the loop was idle, not used yet
+    CURL* m_retired = nullptr;        // a handle done with, to be cleaned up while idle
+    // Shared with the idle function while one is posted: it is pending while the count is above
+    // one, and a loop that drops it unrun (by going away) leaves nothing stale behind.
+    std::shared_ptr<int> m_tidyToken = std::make_shared<int>(0);
     VUrl m_lastUrl;
     VByteArray m_lastWireUrl;
     bool m_dead = false;

@@ -123,6 +123,46 @@ TEST(VEventLoopExec, PostFromAnotherThreadWakesABlockedLoop) {
     EXPECT_TRUE(ran);
 }
 
+TEST(VEventLoopIdle, RunsOnceWhenNothingIsReadyAndNeverFromProcessEvents) {
+    VEventLoop loop;
+    std::vector<std::string> steps;
+    loop.postWhenIdle([&] {
+        steps.push_back("idle 1");
+        // Waits for the next idle time, after the loop has waited once.
+        loop.postWhenIdle([&] {
+            steps.push_back("idle 3");
+            loop.quit();
+        });
+        loop.startTimer(5ms, [&] { steps.push_back("timer"); });
+    });
+    loop.postWhenIdle([&] { steps.push_back("idle 2"); });
+    loop.post([&] { steps.push_back("posted"); });
+
+    loop.processEvents();
+    EXPECT_EQ(steps, (std::vector<std::string>{"posted"}));
+    loop.exec();
+    EXPECT_EQ(steps, (std::vector<std::string>{"posted", "idle 1", "idle 2", "timer", "idle 3"}));
+}
+
+TEST(VEventLoopIdle, WaitsWhileWorkIsReady) {
+    VEventLoop loop;
+    int chained = 0;
+    bool idleRan = false;
+    std::function<void()> chain = [&] {
+        EXPECT_FALSE(idleRan) << "idle function ran while posted work was ready";
+        if (++chained < 5)
+            loop.post(chain);
+    };
+    loop.postWhenIdle([&] {
+        idleRan = true;
+        loop.quit();
+    });
+    loop.post(chain);
+    loop.exec();
+    EXPECT_EQ(chained, 5);
+    EXPECT_TRUE(idleRan);
+}
+
 TEST(VEventLoopTimer, FiresInDueOrderThenStartOrderAndNotBeforeItsDelay) {
     VEventLoop loop;
     std::vector<std::string> fired;
