@@ -203,7 +203,9 @@ public:
         curl_slist_free_all(m_headers);
     }
 
-    Run run(long total, int inFlight) {
+    // `freshHandles`: a new easy handle for every request, as the library's transport takes one
+    // because libcurl 7.88 is unsafe on reused handles (see the transport engine).
+    Run run(long total, int inFlight, bool freshHandles = false) {
         if (static_cast<int>(m_slots.size()) < inFlight) {
             m_slots.resize(inFlight);
             for (Slot& s : m_slots)
@@ -215,6 +217,10 @@ public:
         const auto startOne = [&](Slot& s) {
             ++started;
             s.body.clear();
+            if (freshHandles) {
+                curl_easy_cleanup(s.easy);
+                s.easy = curl_easy_init();
+            }
             CURL* e = s.easy;
             curl_easy_reset(e);
             curl_easy_setopt(e, CURLOPT_URL, m_url.c_str());
@@ -354,14 +360,17 @@ int main(int argc, char** argv) {
         for (const int inFlight : {1, 64}) {
             if (onlyInFlight != 0 && onlyInFlight != inFlight)
                 continue;
-            Run bestOurs, bestPeer;
+            Run bestOurs, bestPeer, bestFresh;
             double ourCpu = 1e30, peerCpu = 1e30;
             double ourSys = 0, peerSys = 0;
             long failures = 0;
             for (int r = 0; r < rounds; ++r) {
                 const Run o = runLibrary ? runOurs(api, loop, requests, inFlight) : Run{1, 1, 0};
                 const Run p = runPeer ? peer.run(requests, inFlight) : Run{1, 1, 0};
-                failures += o.failures + p.failures;
+                const Run f = side == "both" ? peer.run(requests, inFlight, true) : Run{1, 1, 0};
+                failures += o.failures + p.failures + f.failures;
+                if (bestFresh.seconds == 0 || f.seconds < bestFresh.seconds)
+                    bestFresh = f;
                 if (bestOurs.seconds == 0 || o.seconds < bestOurs.seconds)
                     bestOurs = o;
                 if (bestPeer.seconds == 0 || p.seconds < bestPeer.seconds)
@@ -385,8 +394,13 @@ int main(int argc, char** argv) {
                         "library's own %.2f us%s\n",
                         "", ourUs, ourSys * 1e6 / requests, peerUs, peerSys * 1e6 / requests, ourUs - peerUs,
                         failures ? "  FAILURES" : "");
+            const double fresh = requests / bestFresh.seconds;
+            std::printf("%-14s beside libcurl+nlohmann with a fresh handle per request %8.0f req/s   ratio %.3f\n",
+                        "", fresh, ours / fresh);
             std::printf("RESULT call_%s %.1f %.1f req/s 0.9\n", inFlight == 1 ? "sequential" : "inflight64",
                         ours, theirs);
+            std::printf("RESULT call_%s_vs_fresh_handles %.1f %.1f req/s -\n",
+                        inFlight == 1 ? "sequential" : "inflight64", ours, fresh);
             std::printf("RESULT call_cpu_%s %.3f %.3f us/call -\n",
                         inFlight == 1 ? "sequential" : "inflight64", ourUs, peerUs);
             if (failures) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <memory>
 
 class VNetworkAccessManager;
@@ -99,6 +100,10 @@ public:
     bool hasRawHeader(VAnyStringView name) const;
     // Every value of the name joined by ", "; empty when absent.
     VByteArray rawHeader(VAnyStringView name) const;
+    // The value of the last field of that name (any case; an ASCII token), as headers() holds it,
+    // or an empty view when there is none. Valid until the reply is deleted or a redirect is
+    // followed. For a few lookups this is cheaper than headers(), which builds the collection.
+    std::string_view lastRawHeader(std::string_view name) const;
 
     // Body bytes received and not read yet.
     std::int64_t bytesAvailable() const;

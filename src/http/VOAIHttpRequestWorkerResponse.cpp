@@ -125,23 +125,11 @@ VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const V
     if (!networkReply)
         return {};
 
-    // Views into the reply's headers, which stay as they are until the reply is deleted.
-    std::string_view disposition;
-    std::string_view contentType;
-    std::string_view contentEncoding;
-    if (networkReply->rawHeaderPairsCount() > 0) {
-        const VHttpHeaders& headers = networkReply->headers();
-        for (std::ptrdiff_t i = 0; i < headers.size(); ++i) {
-            const std::string_view name = headers.nameAt(i);
-            // A later field of the same name wins.
-            if (Vessa::asciiEqualsIgnoreCase(name, "content-disposition"))
-                disposition = headers.valueAt(i);
-            else if (Vessa::asciiEqualsIgnoreCase(name, "content-type"))
-                contentType = headers.valueAt(i);
-            else if (Vessa::asciiEqualsIgnoreCase(name, "content-encoding"))
-                contentEncoding = headers.valueAt(i);
-        }
-    }
+    // Views into the reply's header lines, which stay as they are until the reply is deleted. Where
+    // a name comes more than once, the last field wins.
+    const std::string_view disposition = networkReply->lastRawHeader("content-disposition");
+    const std::string_view contentType = networkReply->lastRawHeader("content-type");
+    const std::string_view contentEncoding = networkReply->lastRawHeader("content-encoding");
 
     VByteArray body = networkReply->readAll();
     if (!contentEncoding.empty())

@@ -55,6 +55,8 @@ struct VEventLoop::Private {
 
     std::vector<QueueEntry> heldDeletions; // deletions waiting for a shallower iteration
     std::vector<std::function<void()>> whenIdle;
+    std::vector<pollfd> pollFds;              // the outermost iteration's, kept for the next
+    std::vector<std::uint64_t> pollSerials;   // likewise
     std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> timers;
     std::unordered_map<TimerId, Clock::time_point> timerDue;
     TimerId lastTimerId = 0;
@@ -73,6 +75,7 @@ struct VEventLoop::Private {
     void runHeldDeletions(bool all);
     void runAllDeletions();
     void runWhenIdle();
+    void runPosted(const ExecLevel* level);
     void runIteration(bool mayBlock, const ExecLevel* level);
     int pollTimeout(bool mayBlock);
     void dispatchSockets(std::vector<pollfd>& fds, const std::vector<std::uint64_t>& serials,
@@ -152,22 +155,14 @@ int VEventLoop::Private::pollTimeout(bool mayBlock) {
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
-    ++depth;
-    struct DepthGuard {
-        int& depth;
-        ~DepthGuard() { --depth; }
-    } guard{depth};
-    auto stopping = [level] { return level && level->exitRequested; };
-
-    runHeldDeletions(false);
+void VEventLoop::Private::runPosted(const ExecLevel* level) {
     std::deque<QueueEntry> batch;
     {
         std::lock_guard<std::mutex> lock(postMutex);
         batch.swap(posted);
     }
     while (!batch.empty()) {
-        if (stopping()) {
+        if ((level && level->exitRequested)) {
             // What was not run yet stays first in line, in order.
             std::lock_guard<std::mutex> lock(postMutex);
             posted.insert(posted.begin(), std::make_move_iterator(batch.begin()),
@@ -185,6 +180,21 @@ void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
             e.function();
         }
     }
+}
+
+void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
+    ++depth;
+    struct DepthGuard {
+        int& depth;
+        ~DepthGuard() { --depth; }
+    } guard{depth};
+    auto stopping = [level] { return level && level->exitRequested; };
+
+    if (!heldDeletions.empty())
+        runHeldDeletions(false);
+    // An empty deque still allocates: only made when there is something to run.
+    if (hasPosted())
+        runPosted(level);
     if (stopping())
         return;
     int timeout = pollTimeout(mayBlock);
@@ -195,8 +205,13 @@ void VEventLoop::Private::runIteration(bool mayBlock, const ExecLevel* level) {
         timeout = pollTimeout(mayBlock);
     }
 
-    std::vector<pollfd> fds;
-    std::vector<std::uint64_t> serials;
+    // The outermost iteration keeps its buffers from one round to the next.
+    std::vector<pollfd> nestedFds;
+    std::vector<std::uint64_t> nestedSerials;
+    std::vector<pollfd>& fds = depth == 1 ? pollFds : nestedFds;
+    std::vector<std::uint64_t>& serials = depth == 1 ? pollSerials : nestedSerials;
+    fds.clear();
+    serials.clear();
     fds.reserve(watches.size() + 1);
     serials.reserve(watches.size() + 1);
     if (wakeFd >= 0) {

@@ -195,6 +195,7 @@ void VNetworkTransfer::resetResponse() {
     reason.clear();
     version.clear();
     headerLines.clear();
+    foldedLines = false;
     headersComplete = false;
     discardBody = false;
     headersBuilt = false;
@@ -208,14 +209,18 @@ const VHttpHeaders& VNetworkTransfer::finalHeaders() {
     headersBuilt = true;
     headers.clear();
     // Lines as received, each ended by '\n'; a line starting with white space continues the one
-    // before (obsolete folding).
+    // before (obsolete folding). Fields are stored from views of the lines; only a folded one is
+    // put together in `joined` first.
+    headers.reserve(static_cast<std::ptrdiff_t>(std::count(headerLines.begin(), headerLines.end(), '\n')));
     std::string_view rest = headerLines;
-    std::string name, value;
+    std::string_view name, value;
+    std::string joined;
+    bool folded = false;
     auto flush = [&] {
         if (!name.empty())
-            headers.append(name, value); // a field the collection refuses is not kept
-        name.clear();
-        value.clear();
+            headers.append(name, folded ? std::string_view(joined) : value); // refused fields are not kept
+        name = {};
+        folded = false;
     };
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
@@ -223,18 +228,49 @@ const VHttpHeaders& VNetworkTransfer::finalHeaders() {
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (line.front() == ' ' || line.front() == '\t') {
             if (!name.empty()) {
-                value.push_back(' ');
-                value.append(trimmed(line));
+                if (!folded)
+                    joined.assign(value);
+                folded = true;
+                joined.push_back(' ');
+                joined.append(trimmed(line));
             }
             continue;
         }
         flush();
         const std::size_t colon = line.find(':');
-        name.assign(line.substr(0, colon));
-        value.assign(trimmed(line.substr(colon + 1)));
+        name = line.substr(0, colon);
+        value = colon == std::string_view::npos ? std::string_view() : trimmed(line.substr(colon + 1));
     }
     flush();
     return headers;
+}
+
+std::string_view VNetworkTransfer::lastFieldValue(std::string_view name) {
+    if (!headersComplete)
+        return {};
+    if (foldedLines || headersBuilt) {
+        const VHttpHeaders& all = finalHeaders();
+        for (std::ptrdiff_t i = all.size(); i-- > 0;)
+            if (equalsIgnoreCase(all.nameAt(i), name))
+                return all.valueAt(i);
+        return {};
+    }
+    // Without folded lines every line is one field; a value the collection would refuse is
+    // skipped here as well (a name is compared only with the given token, so it is one).
+    std::string_view found;
+    std::string_view rest = headerLines;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (line.size() > name.size() && line[name.size()] == ':' &&
+            equalsIgnoreCase(line.substr(0, name.size()), name)) {
+            const std::string_view value = trimmed(line.substr(name.size() + 1));
+            if (VHttpHeaders::isValidValue(value))
+                found = value;
+        }
+    }
+    return found;
 }
 
 namespace {
@@ -1198,6 +1234,7 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
     if (line.starts_with("HTTP/")) {
         // A new response: an interim one or, for HTTP/1.x after 100-continue, the final one.
         t.headerLines.clear();
+        t.foldedLines = false;
         t.expected = -1;
         const std::size_t space = line.find(' ');
         t.version =
@@ -1219,6 +1256,7 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
     if (line.empty()) {
         if (t.status >= 100 && t.status < 200 && t.status != 101) {
             t.headerLines.clear(); // interim response: its headers are not the reply's
+            t.foldedLines = false;
             t.expected = -1;
             return length;
         }
@@ -1237,8 +1275,10 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
             engine->markPending(t, VNetworkTransfer::MetaData);
         return length;
     }
-    if (t.headerLines.empty() && (line.front() == ' ' || line.front() == '\t'))
+    const bool continuation = line.front() == ' ' || line.front() == '\t';
+    if (t.headerLines.empty() && continuation)
         return length; // a continuation of nothing
+    t.foldedLines = t.foldedLines || continuation;
     if (t.headerLines.capacity() == 0)
         t.headerLines.reserve(512);
     t.headerLines.append(line);

@@ -142,11 +142,14 @@ struct VNetworkTransfer {
     // The response's header fields as "name:value\n" lines, made into a VHttpHeaders collection
     // only when someone asks (most callers never do, and building it costs more than receiving).
     std::string headerLines;
+    bool foldedLines = false; // a line of headerLines continues the one before
     bool headersComplete = false;
     bool discardBody = false; // a redirect that will be followed
     bool headersBuilt = false;
     VHttpHeaders headers;
     const VHttpHeaders& finalHeaders();
+    // What finalHeaders() holds for the last field of that name, read from the lines themselves.
+    std::string_view lastFieldValue(std::string_view name);
 
     std::string buffer;
     std::size_t readOffset = 0;

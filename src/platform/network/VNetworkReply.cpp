@@ -83,6 +83,10 @@ VByteArray VNetworkReply::rawHeader(VAnyStringView name) const {
     return d->finalHeaders().combinedValue(name);
 }
 
+std::string_view VNetworkReply::lastRawHeader(std::string_view name) const {
+    return d->lastFieldValue(name);
+}
+
 std::int64_t VNetworkReply::bytesAvailable() const {
     return d->available();
 }

@@ -244,6 +244,43 @@ TEST_F(AccessManagerTest, HeadersOfInterimResponsesAreNotTheReplys) {
     EXPECT_EQ(str(reply->readAll()), "abc");
 }
 
+// The last field of a name, read without building the collection, agrees with the collection:
+// duplicates, any case, folded lines, a value holding a bare CR (which the collection refuses).
+TEST_F(AccessManagerTest, LastRawHeaderIsTheLastFieldTheCollectionHolds) {
+    struct Case {
+        const char* label;
+        std::string fields;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "X-Dup: first\r\nContent-Type: text/plain\r\nx-dup: second \r\n"},
+        {"folded", "X-Dup: first\r\nX-Other: a\r\n b\r\nx-dup: sec\r\n\tond\r\n"},
+        {"bare CR", "X-Dup: first\r\nX-Dup: bad\rvalue\r\n"},
+    };
+    std::size_t next = 0;
+    RawServer raw([&](RawConnection& c) {
+        std::string head, body;
+        while (c.readRequest(head, body))
+            c.write("HTTP/1.1 200 OK\r\n" + cases[next++].fields + "Content-Length: 2\r\n\r\nok");
+    });
+    ASSERT_TRUE(raw.start());
+    const std::vector<std::string> expected = {"second", "sec ond", "first"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        VNetworkReply* reply = finished(manager.get(requestFor(raw.url("/"))));
+        ASSERT_EQ(reply->error(), VNetworkReply::NoError) << reply->errorString().toStdString();
+        EXPECT_EQ(reply->lastRawHeader("X-DUP"), expected[i]);
+        EXPECT_EQ(reply->lastRawHeader("x-missing"), "");
+        const VHttpHeaders& all = reply->headers(); // built now; the answer stays the same
+        std::string_view lastInCollection;
+        for (std::ptrdiff_t k = 0; k < all.size(); ++k)
+            if (all.nameAt(k) == "x-dup")
+                lastInCollection = all.valueAt(k);
+        EXPECT_EQ(lastInCollection, expected[i]);
+        EXPECT_EQ(reply->lastRawHeader("x-dup"), expected[i]);
+        reply->deleteLater();
+    }
+}
+
 // A header line without a colon is no field: the transfer fails as a protocol failure, so no
 // such line ever reaches the reply's headers.
 TEST_F(AccessManagerTest, AHeaderLineWithoutAColonFailsTheTransfer) {
