@@ -12,6 +12,7 @@
 #include <VessaNetwork/VSslConfiguration.h>
 
 #include <chrono>
+#include <memory>
 #include <utility>
 
 // createRequest(text) reads the text as a path, optionally followed by "?" and a query (and "#"
@@ -33,48 +34,63 @@
 class VESSA_EXPORT VNetworkRequestFactory {
 public:
     VNetworkRequestFactory() = default;
-    explicit VNetworkRequestFactory(const VUrl& baseUrl) : m_baseUrl(baseUrl) {}
+    explicit VNetworkRequestFactory(const VUrl& baseUrl) { mutableData().baseUrl = baseUrl; }
 
-    VUrl baseUrl() const { return m_baseUrl; }
-    void setBaseUrl(const VUrl& url) { m_baseUrl = url; }
-    void setBaseUrl(VUrl&& url) { m_baseUrl = std::move(url); }
+    VUrl baseUrl() const { return data().baseUrl; }
+    void setBaseUrl(const VUrl& url) { mutableData().baseUrl = url; }
+    void setBaseUrl(VUrl&& url) { mutableData().baseUrl = std::move(url); }
 
-    VHttpHeaders commonHeaders() const { return m_commonHeaders; }
-    void setCommonHeaders(const VHttpHeaders& headers) { m_commonHeaders = headers; }
-    void clearCommonHeaders() { m_commonHeaders.clear(); }
+    VHttpHeaders commonHeaders() const { return data().commonHeaders; }
+    void setCommonHeaders(const VHttpHeaders& headers) { mutableData().commonHeaders = headers; }
+    void clearCommonHeaders() { mutableData().commonHeaders.clear(); }
 
     // Zero means no limit.
-    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
-    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    std::chrono::milliseconds transferTimeout() const { return data().transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { mutableData().transferTimeout = timeout; }
 
-    VSslConfiguration sslConfiguration() const { return m_sslConfiguration; }
-    void setSslConfiguration(const VSslConfiguration& configuration) { m_sslConfiguration = configuration; }
+    VSslConfiguration sslConfiguration() const { return data().sslConfiguration; }
+    void setSslConfiguration(const VSslConfiguration& configuration) {
+        mutableData().sslConfiguration = configuration;
+    }
 
     // Credentials written as "Authorization: Bearer <token>", or as Basic with user name and
     // password when no token is set. Kept apart from the common headers; never logged.
-    VByteArray bearerToken() const { return m_bearerToken; }
-    void setBearerToken(const VByteArray& token) { m_bearerToken = token; }
-    void clearBearerToken() { m_bearerToken.clear(); }
-    VString userName() const { return m_userName; }
-    void setUserName(const VString& userName) { m_userName = userName; }
-    VString password() const { return m_password; }
-    void setPassword(const VString& password) { m_password = password; }
+    VByteArray bearerToken() const { return data().bearerToken; }
+    void setBearerToken(const VByteArray& token) { mutableData().bearerToken = token; }
+    void clearBearerToken() { mutableData().bearerToken.clear(); }
+    VString userName() const { return data().userName; }
+    void setUserName(const VString& userName) { mutableData().userName = userName; }
+    VString password() const { return data().password; }
+    void setPassword(const VString& password) { mutableData().password = password; }
     void clearCredentials() {
-        m_userName.clear();
-        m_password.clear();
+        Data& d = mutableData();
+        d.userName.clear();
+        d.password.clear();
     }
 
     VNetworkRequest createRequest() const { return createRequest(VString()); }
     VNetworkRequest createRequest(const VString& path) const;
 
-    friend bool operator==(const VNetworkRequestFactory& a, const VNetworkRequestFactory& b) = default;
+    friend bool operator==(const VNetworkRequestFactory& a, const VNetworkRequestFactory& b) {
+        return a.d == b.d || a.data() == b.data();
+    }
 
 private:
-    VUrl m_baseUrl;
-    VHttpHeaders m_commonHeaders;
-    VSslConfiguration m_sslConfiguration;
-    VByteArray m_bearerToken;
-    VString m_userName;
-    VString m_password;
-    std::chrono::milliseconds m_transferTimeout{0};
+    // Copies share one record (every request construction takes a copy) and a change copies it
+    // first; a moved-from factory reads as a default one.
+    struct Data {
+        VUrl baseUrl;
+        VHttpHeaders commonHeaders;
+        VSslConfiguration sslConfiguration;
+        VByteArray bearerToken;
+        VString userName;
+        VString password;
+        std::chrono::milliseconds transferTimeout{0};
+        friend bool operator==(const Data& a, const Data& b) = default;
+    };
+    static const Data& emptyData();
+    const Data& data() const { return d ? *d : emptyData(); }
+    Data& mutableData();
+
+    std::shared_ptr<Data> d;
 };

@@ -7,6 +7,8 @@
 #include <VessaCore/VGlobal.h>
 #include <VessaCore/VString.h>
 
+#include <memory>
+
 // Files are paths on the local file system; PEM members hold the PEM text itself. Empty means
 // "not set": without a CA of its own a request trusts the system's store.
 class VESSA_EXPORT VSslConfiguration {
@@ -19,43 +21,55 @@ public:
 
     // Turning these off makes the connection open to interception; meant for tests and
     // development servers only.
-    bool peerVerify() const { return m_peerVerify; }
-    void setPeerVerify(bool verify) { m_peerVerify = verify; }
-    bool verifyHostName() const { return m_verifyHostName; }
-    void setVerifyHostName(bool verify) { m_verifyHostName = verify; }
+    bool peerVerify() const { return data().peerVerify; }
+    void setPeerVerify(bool verify) { mutableData().peerVerify = verify; }
+    bool verifyHostName() const { return data().verifyHostName; }
+    void setVerifyHostName(bool verify) { mutableData().verifyHostName = verify; }
 
-    VString caCertificatesFile() const { return m_caCertificatesFile; }
-    void setCaCertificatesFile(const VString& path) { m_caCertificatesFile = path; }
-    VByteArray caCertificatesPem() const { return m_caCertificatesPem; }
-    void setCaCertificatesPem(const VByteArray& pem) { m_caCertificatesPem = pem; }
+    VString caCertificatesFile() const { return data().caCertificatesFile; }
+    void setCaCertificatesFile(const VString& path) { mutableData().caCertificatesFile = path; }
+    VByteArray caCertificatesPem() const { return data().caCertificatesPem; }
+    void setCaCertificatesPem(const VByteArray& pem) { mutableData().caCertificatesPem = pem; }
 
-    VString localCertificateFile() const { return m_localCertificateFile; }
-    void setLocalCertificateFile(const VString& path) { m_localCertificateFile = path; }
-    VByteArray localCertificatePem() const { return m_localCertificatePem; }
-    void setLocalCertificatePem(const VByteArray& pem) { m_localCertificatePem = pem; }
+    VString localCertificateFile() const { return data().localCertificateFile; }
+    void setLocalCertificateFile(const VString& path) { mutableData().localCertificateFile = path; }
+    VByteArray localCertificatePem() const { return data().localCertificatePem; }
+    void setLocalCertificatePem(const VByteArray& pem) { mutableData().localCertificatePem = pem; }
 
-    VString privateKeyFile() const { return m_privateKeyFile; }
-    void setPrivateKeyFile(const VString& path) { m_privateKeyFile = path; }
-    VByteArray privateKeyPem() const { return m_privateKeyPem; }
-    void setPrivateKeyPem(const VByteArray& pem) { m_privateKeyPem = pem; }
+    VString privateKeyFile() const { return data().privateKeyFile; }
+    void setPrivateKeyFile(const VString& path) { mutableData().privateKeyFile = path; }
+    VByteArray privateKeyPem() const { return data().privateKeyPem; }
+    void setPrivateKeyPem(const VByteArray& pem) { mutableData().privateKeyPem = pem; }
     // Pass phrase of an encrypted private key; never logged.
-    VByteArray privateKeyPassword() const { return m_privateKeyPassword; }
-    void setPrivateKeyPassword(const VByteArray& password) { m_privateKeyPassword = password; }
+    VByteArray privateKeyPassword() const { return data().privateKeyPassword; }
+    void setPrivateKeyPassword(const VByteArray& password) { mutableData().privateKeyPassword = password; }
 
-    Protocol minimumProtocol() const { return m_minimumProtocol; }
-    void setMinimumProtocol(Protocol protocol) { m_minimumProtocol = protocol; }
+    Protocol minimumProtocol() const { return data().minimumProtocol; }
+    void setMinimumProtocol(Protocol protocol) { mutableData().minimumProtocol = protocol; }
 
-    friend bool operator==(const VSslConfiguration& a, const VSslConfiguration& b) = default;
+    friend bool operator==(const VSslConfiguration& a, const VSslConfiguration& b) {
+        return a.d == b.d || a.data() == b.data();
+    }
 
 private:
-    VString m_caCertificatesFile;
-    VByteArray m_caCertificatesPem;
-    VString m_localCertificateFile;
-    VByteArray m_localCertificatePem;
-    VString m_privateKeyFile;
-    VByteArray m_privateKeyPem;
-    VByteArray m_privateKeyPassword;
-    Protocol m_minimumProtocol = Any;
-    bool m_peerVerify = true;
-    bool m_verifyHostName = true;
+    // Copies share one record (every request carries a copy) and a change copies it first; a
+    // moved-from configuration reads as a default one.
+    struct Data {
+        VString caCertificatesFile;
+        VByteArray caCertificatesPem;
+        VString localCertificateFile;
+        VByteArray localCertificatePem;
+        VString privateKeyFile;
+        VByteArray privateKeyPem;
+        VByteArray privateKeyPassword;
+        Protocol minimumProtocol = Any;
+        bool peerVerify = true;
+        bool verifyHostName = true;
+        friend bool operator==(const Data& a, const Data& b) = default;
+    };
+    static const Data& emptyData();
+    const Data& data() const { return d ? *d : emptyData(); }
+    Data& mutableData();
+
+    std::shared_ptr<Data> d;
 };

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -55,7 +56,8 @@ struct VEventLoop::Private {
 
     std::vector<QueueEntry> heldDeletions; // deletions waiting for a shallower iteration
     std::vector<std::function<void()>> whenIdle;
-    std::vector<pollfd> pollFds;              // the outermost iteration's, kept for the next
+    std::deque<QueueEntry> postedBatch;       // the outermost iteration's, kept for the next
+    std::vector<pollfd> pollFds;              // likewise
     std::vector<std::uint64_t> pollSerials;   // likewise
     std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> timers;
     std::unordered_map<TimerId, Clock::time_point> timerDue;
@@ -156,7 +158,11 @@ int VEventLoop::Private::pollTimeout(bool mayBlock) {
 }
 
 void VEventLoop::Private::runPosted(const ExecLevel* level) {
-    std::deque<QueueEntry> batch;
+    // The outermost iteration runs its batch in a deque kept from one round to the next.
+    std::optional<std::deque<QueueEntry>> nestedBatch;
+    if (depth != 1)
+        nestedBatch.emplace();
+    std::deque<QueueEntry>& batch = nestedBatch ? *nestedBatch : postedBatch;
     {
         std::lock_guard<std::mutex> lock(postMutex);
         batch.swap(posted);
@@ -167,6 +173,7 @@ void VEventLoop::Private::runPosted(const ExecLevel* level) {
             std::lock_guard<std::mutex> lock(postMutex);
             posted.insert(posted.begin(), std::make_move_iterator(batch.begin()),
                           std::make_move_iterator(batch.end()));
+            batch.clear();
             return;
         }
         QueueEntry e = std::move(batch.front());

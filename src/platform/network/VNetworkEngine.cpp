@@ -684,6 +684,11 @@ bool VNetworkEngine::setHeaderList(VNetworkTransfer& t, bool streamed, bool send
     bool hasAccept = false, hasExpect = false, hasContentType = false;
     std::string& text = t.headerText;
     text.clear();
+    // Every field, ": " and its NUL, and room for the three lines that switch defaults off.
+    std::size_t needed = 32;
+    for (std::ptrdiff_t i = 0; i < headers.size(); ++i)
+        needed += headers.nameAt(i).size() + headers.valueAt(i).size() + 3;
+    text.reserve(needed);
     std::size_t lines = 0;
     auto add = [&](std::string_view name, std::string_view value) {
         text.append(name);

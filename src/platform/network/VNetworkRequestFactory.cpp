@@ -3,7 +3,21 @@
 #include <string_view>
 #include <utility>
 
+const VNetworkRequestFactory::Data& VNetworkRequestFactory::emptyData() {
+    static const Data empty;
+    return empty;
+}
+
+VNetworkRequestFactory::Data& VNetworkRequestFactory::mutableData() {
+    if (!d)
+        d = std::make_shared<Data>();
+    else if (d.use_count() > 1)
+        d = std::make_shared<Data>(*d);
+    return *d;
+}
+
 VNetworkRequest VNetworkRequestFactory::createRequest(const VString& path) const {
+    const Data& f = data();
     std::u16string_view text = path.view();
     if (const std::size_t hash = text.find(u'#'); hash != std::u16string_view::npos)
         text = text.substr(0, hash);
@@ -14,28 +28,28 @@ VNetworkRequest VNetworkRequestFactory::createRequest(const VString& path) const
         queryPart = text.substr(question + 1);
     }
 
-    VUrl url = m_baseUrl;
+    VUrl url = f.baseUrl;
     url.setFragment(VString());
     url.joinPath(pathPart);
     url.joinQuery(queryPart);
 
     VNetworkRequest request(std::move(url));
-    VHttpHeaders headers = m_commonHeaders;
+    VHttpHeaders headers = f.commonHeaders;
     // Room for the headers that request construction adds, so that they need no reallocation.
     if (!headers.isEmpty())
         headers.reserve(headers.size() + 6);
     if (!headers.contains(VHttpHeaders::WellKnownHeader::Authorization)) {
-        if (!m_bearerToken.isEmpty()) {
+        if (!f.bearerToken.isEmpty()) {
             headers.append(VHttpHeaders::WellKnownHeader::Authorization,
-                           VByteArray("Bearer ") + m_bearerToken);
-        } else if (!m_userName.isEmpty() || !m_password.isEmpty()) {
-            const VByteArray credentials = m_userName.toUtf8() + ':' + m_password.toUtf8();
+                           VByteArray("Bearer ") + f.bearerToken);
+        } else if (!f.userName.isEmpty() || !f.password.isEmpty()) {
+            const VByteArray credentials = f.userName.toUtf8() + ':' + f.password.toUtf8();
             headers.append(VHttpHeaders::WellKnownHeader::Authorization,
                            VByteArray("Basic ") + credentials.toBase64());
         }
     }
     request.setHeaders(std::move(headers));
-    request.setTransferTimeout(m_transferTimeout);
-    request.setSslConfiguration(m_sslConfiguration);
+    request.setTransferTimeout(f.transferTimeout);
+    request.setSslConfiguration(f.sslConfiguration);
     return request;
 }
