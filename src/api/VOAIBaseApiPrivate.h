@@ -3,6 +3,8 @@
 
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 
+#include <unordered_map>
+
 namespace VessaOpenApiCommon {
 
 class VOAIBaseApiPrivate {
@@ -10,8 +12,9 @@ public:
     VMap<VString, std::int64_t> activeServerIndices;
     VMap<VString, VList<VOAIServerConfiguration>> operationServers;
     VMap<VString, VString> apiKeys;
-    // Keys are replies in flight, compared by address; never dereferenced here.
-    VMap<VNetworkReply*, VOAIBaseApi::VOAICallerInfo> callerInfos;
+    // Keys are replies in flight, compared by address; never dereferenced here. Hashed: a busy
+    // client has many replies in flight, and each is looked up once.
+    std::unordered_map<VNetworkReply*, VOAIBaseApi::VOAICallerInfo> callerInfos;
     VString bearerToken;
     VString username;
     VString password;

@@ -97,7 +97,9 @@ struct VNetworkTransfer {
     enum class State { Created, Running, Finished };
     enum PendingEvent : unsigned { MetaData = 1, Download = 2, ReadyRead = 4, Upload = 8 };
 
-    VNetworkTransfer(VNetworkReply* reply, const VNetworkRequest& request) : q(reply), request(request) {}
+    VNetworkTransfer(VNetworkReply* reply, const VNetworkRequest& request) : q(reply), request(request) {
+        errorBuffer[0] = '\0'; // the rest is only read after libcurl wrote a message
+    }
     ~VNetworkTransfer();
 
     VNetworkReply* q;
@@ -122,7 +124,7 @@ struct VNetworkTransfer {
     bool* destroyedFlag = nullptr;
 
     CURL* easy = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
+    char errorBuffer[CURL_ERROR_SIZE];
     // The request's header lines for libcurl: nodes and text in two buffers of our own, so that a
     // request costs two allocations however many headers it has.
     std::vector<curl_slist> headerNodes;
