@@ -414,6 +414,8 @@ CURL* VNetworkEngine::makeHandle() {
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, this);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    // Proxies come from the manager only: the environment's no-proxy list is not read either.
+    curl_easy_setopt(e, CURLOPT_NOPROXY, "");
     // Content codings are the caller's business: never decode them here.
     curl_easy_setopt(e, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));

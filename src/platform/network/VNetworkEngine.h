@@ -17,6 +17,7 @@
 #include <VessaNetwork/VNetworkRequest.h>
 
 #include "VBodySource.h"
+#include "platform/core/VBlockCache.h"
 
 #include <curl/curl.h>
 
@@ -33,53 +34,6 @@ class VNetworkAccessManager;
 namespace detail {
 
 class VNetworkEngine;
-
-// Blocks of one size kept per thread for reuse, so that objects made and dropped once per request
-// do not go through the general allocator each time (its per-thread cache holds only a few of a
-// size, fewer than the transfers a client has in flight).
-template <std::size_t Size> class VBlockCache {
-public:
-    static void* take() {
-        List& l = list();
-        if (Block* b = l.head) {
-            l.head = b->next;
-            --l.count;
-            return b;
-        }
-        return ::operator new(Size);
-    }
-    static void give(void* block) {
-        List& l = list();
-        if (l.count >= kMaxBlocks) {
-            ::operator delete(block);
-            return;
-        }
-        auto* b = static_cast<Block*>(block);
-        b->next = l.head;
-        l.head = b;
-        ++l.count;
-    }
-
-private:
-    static constexpr int kMaxBlocks = 256;
-    struct Block {
-        Block* next;
-    };
-    struct List {
-        Block* head = nullptr;
-        int count = 0;
-        ~List() {
-            while (Block* b = head) {
-                head = b->next;
-                ::operator delete(b);
-            }
-        }
-    };
-    static List& list() {
-        thread_local List l;
-        return l;
-    }
-};
 
 struct VNetworkTransfer {
     static void* operator new(std::size_t size) {

@@ -1,5 +1,7 @@
 #include <VessaNetwork/VNetworkRequest.h>
 
+#include "platform/core/VBlockCache.h"
+
 #include <algorithm>
 
 const VNetworkRequest::Data& VNetworkRequest::emptyData() {
@@ -7,11 +9,12 @@ const VNetworkRequest::Data& VNetworkRequest::emptyData() {
     return empty;
 }
 
+// Every request of a call makes one record: from the per-thread block cache.
 VNetworkRequest::Data& VNetworkRequest::mutableData() {
     if (!d)
-        d = std::make_shared<Data>();
+        d = std::allocate_shared<Data>(detail::VBlockAllocator<Data>());
     else if (d.use_count() > 1)
-        d = std::make_shared<Data>(*d);
+        d = std::allocate_shared<Data>(detail::VBlockAllocator<Data>(), *d);
     return *d;
 }
 

@@ -281,6 +281,28 @@ TEST_F(AccessManagerTest, LastRawHeaderIsTheLastFieldTheCollectionHolds) {
     }
 }
 
+// The manager's proxy carries every request, whatever the environment's proxy variables say.
+TEST_F(AccessManagerTest, TheManagersProxyIsUsedAndTheEnvironmentIsNot) {
+    std::string requestLine;
+    RawServer proxy([&](RawConnection& c) {
+        std::string head, body;
+        if (!c.readRequest(head, body))
+            return;
+        requestLine = head.substr(0, head.find("\r\n"));
+        c.write("HTTP/1.1 200 OK\r\nContent-Length: 7\r\n\r\nproxied");
+    });
+    ASSERT_TRUE(proxy.start());
+    ::setenv("no_proxy", "*", 1);
+    ::setenv("http_proxy", "http://127.0.0.1:9", 1);
+    manager.setProxy(VByteArray(proxy.url("")));
+    VNetworkReply* reply = finished(manager.get(requestFor("http://example.invalid/pets?x=1")));
+    ::unsetenv("no_proxy");
+    ::unsetenv("http_proxy");
+    EXPECT_EQ(reply->error(), VNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(str(reply->readAll()), "proxied");
+    EXPECT_EQ(requestLine, "GET http://example.invalid/pets?x=1 HTTP/1.1");
+}
+
 // A header line without a colon is no field: the transfer fails as a protocol failure, so no
 // such line ever reaches the reply's headers.
 TEST_F(AccessManagerTest, AHeaderLineWithoutAColonFailsTheTransfer) {

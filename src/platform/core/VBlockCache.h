@@ -1,0 +1,73 @@
+// Blocks of one size kept per thread for reuse, so that objects made and dropped once per request
+// do not go through the general allocator each time (its per-thread cache holds only a few of a
+// size, fewer than the requests a client has in flight, and the rest take its slow paths).
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace detail {
+
+template <std::size_t Size> class VBlockCache {
+public:
+    static void* take() {
+        List& l = list();
+        if (Block* b = l.head) {
+            l.head = b->next;
+            --l.count;
+            return b;
+        }
+        return ::operator new(Size);
+    }
+    static void give(void* block) {
+        List& l = list();
+        if (l.count >= kMaxBlocks) {
+            ::operator delete(block);
+            return;
+        }
+        auto* b = static_cast<Block*>(block);
+        b->next = l.head;
+        l.head = b;
+        ++l.count;
+    }
+
+private:
+    static constexpr int kMaxBlocks = 256;
+    struct Block {
+        Block* next;
+    };
+    struct List {
+        Block* head = nullptr;
+        int count = 0;
+        ~List() {
+            while (Block* b = head) {
+                head = b->next;
+                ::operator delete(b);
+            }
+        }
+    };
+    static List& list() {
+        thread_local List l;
+        return l;
+    }
+};
+
+// An allocator whose single-object allocations come from VBlockCache, for std::allocate_shared
+// (which allocates the shared record and its control block in one block through it).
+template <class T> struct VBlockAllocator {
+    using value_type = T;
+    VBlockAllocator() = default;
+    template <class U> VBlockAllocator(const VBlockAllocator<U>&) {}
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(n == 1 ? VBlockCache<sizeof(T)>::take() : ::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n == 1)
+            VBlockCache<sizeof(T)>::give(p);
+        else
+            ::operator delete(p);
+    }
+    template <class U> bool operator==(const VBlockAllocator<U>&) const { return true; }
+};
+
+} // namespace detail
