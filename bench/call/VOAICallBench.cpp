@@ -7,7 +7,9 @@
 // each side and, from their difference, the library's own CPU time per call outside libcurl.
 //
 // Usage: bench_call [--requests N] [--rounds R] [--nginx PATH] [--side ours|peer|both]
-//                  [--in-flight 1|64]
+//                  [--in-flight 1|64] [--pin CPU,CPU,CPU]
+// --pin puts the calling thread on the first CPU and nginx's two workers on the others, each alone,
+// which steadies the figures on a shared machine.
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 #include <VessaOpenApiCommon/VOAIConversions.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
@@ -26,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -324,14 +327,31 @@ int main(int argc, char** argv) {
     // 1 or 64 runs that mode only; both by default.
     const long onlyInFlight = argument(argc, argv, "--in-flight", 0);
 
+    int pinned[3] = {-1, -1, -1};
+    if (const char* pin = textArgument(argc, argv, "--pin", nullptr);
+        pin && std::sscanf(pin, "%d,%d,%d", &pinned[0], &pinned[1], &pinned[2]) != 3) {
+        std::fprintf(stderr, "bench_call: --pin takes three CPU numbers, as in --pin 2,3,4\n");
+        return 2;
+    }
+
     curl_global_init(CURL_GLOBAL_DEFAULT);
     bench::BenchNginx nginx;
+    if (pinned[0] >= 0)
+        nginx.setWorkerCpus(pinned[1], pinned[2]);
     if (!nginx.start(
             nginxBinary,
             std::string("    location / {\n      default_type application/json;\n      return 200 '") +
                 kBody + "';\n    }\n")) {
         std::fprintf(stderr, "bench_call: nginx (%s) did not start\n", nginxBinary.c_str());
         return 1;
+    }
+
+    if (pinned[0] >= 0) {
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        CPU_SET(pinned[0], &cpus);
+        if (::sched_setaffinity(0, sizeof cpus, &cpus) != 0)
+            std::perror("bench_call: sched_setaffinity");
     }
 
     int status = 0;

@@ -52,6 +52,12 @@ public:
     BenchNginx& operator=(const BenchNginx&) = delete;
     ~BenchNginx() { stop(); }
 
+    // Binds the two workers to these CPUs (one each), when set before start().
+    void setWorkerCpus(int first, int second) {
+        auto mask = [](int cpu) { return "1" + std::string(static_cast<std::size_t>(cpu), '0'); };
+        m_affinity = "worker_cpu_affinity " + mask(first) + " " + mask(second) + ";\n";
+    }
+
     // `serverBody` is the inside of the server block after its listen line (locations, limits).
     // False when nginx does not accept connections within three seconds.
     bool start(const std::string& binary, const std::string& serverBody, int workerConnections = 1024) {
@@ -63,7 +69,7 @@ public:
         const std::string confPath = m_dir + "/nginx.conf", errPath = m_dir + "/error.log";
         {
             std::ofstream conf(confPath);
-            conf << "worker_processes 2;\ndaemon off;\npid " << m_dir << "/nginx.pid;\nerror_log " << errPath
+            conf << m_affinity << "worker_processes 2;\ndaemon off;\npid " << m_dir << "/nginx.pid;\nerror_log " << errPath
                  << " warn;\nevents { worker_connections " << workerConnections << "; }\nhttp {\n"
                  << "  access_log off;\n  keepalive_requests 100000000;\n  keepalive_timeout 120s;\n"
                  << "  client_body_temp_path " << m_dir << "/body;\n  proxy_temp_path " << m_dir
@@ -106,6 +112,7 @@ public:
     int port() const { return m_port; }
 
 private:
+    std::string m_affinity;
     std::string m_dir;
     pid_t m_pid = 0;
     int m_port = 0;
