@@ -5,6 +5,7 @@
 
 #include <VessaCore/VByteArray.h>
 #include <VessaCore/VGlobal.h>
+#include <VessaCore/VSharedRecord.h>
 #include <VessaCore/VString.h>
 #include <VessaCore/VUrl.h>
 #include <VessaNetwork/VHttpHeaders.h>
@@ -12,7 +13,6 @@
 #include <VessaNetwork/VSslConfiguration.h>
 
 #include <chrono>
-#include <memory>
 #include <utility>
 
 // createRequest(text) reads the text as a path, optionally followed by "?" and a query (and "#"
@@ -34,50 +34,47 @@
 class VESSA_EXPORT VNetworkRequestFactory {
 public:
     VNetworkRequestFactory() = default;
-    explicit VNetworkRequestFactory(const VUrl& baseUrl) { mutableData().baseUrl = baseUrl; }
+    explicit VNetworkRequestFactory(const VUrl& baseUrl) { d.write().baseUrl = baseUrl; }
 
-    VUrl baseUrl() const { return data().baseUrl; }
-    void setBaseUrl(const VUrl& url) { mutableData().baseUrl = url; }
-    void setBaseUrl(VUrl&& url) { mutableData().baseUrl = std::move(url); }
+    VUrl baseUrl() const { return d.read().baseUrl; }
+    void setBaseUrl(const VUrl& url) { d.write().baseUrl = url; }
+    void setBaseUrl(VUrl&& url) { d.write().baseUrl = std::move(url); }
 
-    VHttpHeaders commonHeaders() const { return data().commonHeaders; }
-    void setCommonHeaders(const VHttpHeaders& headers) { mutableData().commonHeaders = headers; }
-    void clearCommonHeaders() { mutableData().commonHeaders.clear(); }
+    VHttpHeaders commonHeaders() const { return d.read().commonHeaders; }
+    void setCommonHeaders(const VHttpHeaders& headers) { d.write().commonHeaders = headers; }
+    void clearCommonHeaders() { d.write().commonHeaders.clear(); }
 
     // Zero means no limit.
-    std::chrono::milliseconds transferTimeout() const { return data().transferTimeout; }
-    void setTransferTimeout(std::chrono::milliseconds timeout) { mutableData().transferTimeout = timeout; }
+    std::chrono::milliseconds transferTimeout() const { return d.read().transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { d.write().transferTimeout = timeout; }
 
-    VSslConfiguration sslConfiguration() const { return data().sslConfiguration; }
+    VSslConfiguration sslConfiguration() const { return d.read().sslConfiguration; }
     void setSslConfiguration(const VSslConfiguration& configuration) {
-        mutableData().sslConfiguration = configuration;
+        d.write().sslConfiguration = configuration;
     }
 
     // Credentials written as "Authorization: Bearer <token>", or as Basic with user name and
     // password when no token is set. Kept apart from the common headers; never logged.
-    VByteArray bearerToken() const { return data().bearerToken; }
-    void setBearerToken(const VByteArray& token) { mutableData().bearerToken = token; }
-    void clearBearerToken() { mutableData().bearerToken.clear(); }
-    VString userName() const { return data().userName; }
-    void setUserName(const VString& userName) { mutableData().userName = userName; }
-    VString password() const { return data().password; }
-    void setPassword(const VString& password) { mutableData().password = password; }
+    VByteArray bearerToken() const { return d.read().bearerToken; }
+    void setBearerToken(const VByteArray& token) { d.write().bearerToken = token; }
+    void clearBearerToken() { d.write().bearerToken.clear(); }
+    VString userName() const { return d.read().userName; }
+    void setUserName(const VString& userName) { d.write().userName = userName; }
+    VString password() const { return d.read().password; }
+    void setPassword(const VString& password) { d.write().password = password; }
     void clearCredentials() {
-        Data& d = mutableData();
-        d.userName.clear();
-        d.password.clear();
+        Data& record = d.write();
+        record.userName.clear();
+        record.password.clear();
     }
 
     VNetworkRequest createRequest() const { return createRequest(VString()); }
     VNetworkRequest createRequest(const VString& path) const;
 
-    friend bool operator==(const VNetworkRequestFactory& a, const VNetworkRequestFactory& b) {
-        return a.d == b.d || a.data() == b.data();
-    }
+    friend bool operator==(const VNetworkRequestFactory& a, const VNetworkRequestFactory& b) = default;
 
 private:
-    // Copies share one record (every request construction takes a copy) and a change copies it
-    // first; a moved-from factory reads as a default one.
+    // Shared between copies: every request construction takes one.
     struct Data {
         VUrl baseUrl;
         VHttpHeaders commonHeaders;
@@ -88,9 +85,5 @@ private:
         std::chrono::milliseconds transferTimeout{0};
         friend bool operator==(const Data& a, const Data& b) = default;
     };
-    static const Data& emptyData();
-    const Data& data() const { return d ? *d : emptyData(); }
-    Data& mutableData();
-
-    std::shared_ptr<Data> d;
+    VSharedRecord<Data> d;
 };

@@ -5,9 +5,8 @@
 
 #include <VessaCore/VByteArray.h>
 #include <VessaCore/VGlobal.h>
+#include <VessaCore/VSharedRecord.h>
 #include <VessaCore/VString.h>
-
-#include <memory>
 
 // Files are paths on the local file system; PEM members hold the PEM text itself. Empty means
 // "not set": without a CA of its own a request trusts the system's store.
@@ -21,39 +20,36 @@ public:
 
     // Turning these off makes the connection open to interception; meant for tests and
     // development servers only.
-    bool peerVerify() const { return data().peerVerify; }
-    void setPeerVerify(bool verify) { mutableData().peerVerify = verify; }
-    bool verifyHostName() const { return data().verifyHostName; }
-    void setVerifyHostName(bool verify) { mutableData().verifyHostName = verify; }
+    bool peerVerify() const { return d.read().peerVerify; }
+    void setPeerVerify(bool verify) { d.write().peerVerify = verify; }
+    bool verifyHostName() const { return d.read().verifyHostName; }
+    void setVerifyHostName(bool verify) { d.write().verifyHostName = verify; }
 
-    VString caCertificatesFile() const { return data().caCertificatesFile; }
-    void setCaCertificatesFile(const VString& path) { mutableData().caCertificatesFile = path; }
-    VByteArray caCertificatesPem() const { return data().caCertificatesPem; }
-    void setCaCertificatesPem(const VByteArray& pem) { mutableData().caCertificatesPem = pem; }
+    VString caCertificatesFile() const { return d.read().caCertificatesFile; }
+    void setCaCertificatesFile(const VString& path) { d.write().caCertificatesFile = path; }
+    VByteArray caCertificatesPem() const { return d.read().caCertificatesPem; }
+    void setCaCertificatesPem(const VByteArray& pem) { d.write().caCertificatesPem = pem; }
 
-    VString localCertificateFile() const { return data().localCertificateFile; }
-    void setLocalCertificateFile(const VString& path) { mutableData().localCertificateFile = path; }
-    VByteArray localCertificatePem() const { return data().localCertificatePem; }
-    void setLocalCertificatePem(const VByteArray& pem) { mutableData().localCertificatePem = pem; }
+    VString localCertificateFile() const { return d.read().localCertificateFile; }
+    void setLocalCertificateFile(const VString& path) { d.write().localCertificateFile = path; }
+    VByteArray localCertificatePem() const { return d.read().localCertificatePem; }
+    void setLocalCertificatePem(const VByteArray& pem) { d.write().localCertificatePem = pem; }
 
-    VString privateKeyFile() const { return data().privateKeyFile; }
-    void setPrivateKeyFile(const VString& path) { mutableData().privateKeyFile = path; }
-    VByteArray privateKeyPem() const { return data().privateKeyPem; }
-    void setPrivateKeyPem(const VByteArray& pem) { mutableData().privateKeyPem = pem; }
+    VString privateKeyFile() const { return d.read().privateKeyFile; }
+    void setPrivateKeyFile(const VString& path) { d.write().privateKeyFile = path; }
+    VByteArray privateKeyPem() const { return d.read().privateKeyPem; }
+    void setPrivateKeyPem(const VByteArray& pem) { d.write().privateKeyPem = pem; }
     // Pass phrase of an encrypted private key; never logged.
-    VByteArray privateKeyPassword() const { return data().privateKeyPassword; }
-    void setPrivateKeyPassword(const VByteArray& password) { mutableData().privateKeyPassword = password; }
+    VByteArray privateKeyPassword() const { return d.read().privateKeyPassword; }
+    void setPrivateKeyPassword(const VByteArray& password) { d.write().privateKeyPassword = password; }
 
-    Protocol minimumProtocol() const { return data().minimumProtocol; }
-    void setMinimumProtocol(Protocol protocol) { mutableData().minimumProtocol = protocol; }
+    Protocol minimumProtocol() const { return d.read().minimumProtocol; }
+    void setMinimumProtocol(Protocol protocol) { d.write().minimumProtocol = protocol; }
 
-    friend bool operator==(const VSslConfiguration& a, const VSslConfiguration& b) {
-        return a.d == b.d || a.data() == b.data();
-    }
+    friend bool operator==(const VSslConfiguration& a, const VSslConfiguration& b) = default;
 
 private:
-    // Copies share one record (every request carries a copy) and a change copies it first; a
-    // moved-from configuration reads as a default one.
+    // Shared between copies: every request carries one.
     struct Data {
         VString caCertificatesFile;
         VByteArray caCertificatesPem;
@@ -67,9 +63,5 @@ private:
         bool verifyHostName = true;
         friend bool operator==(const Data& a, const Data& b) = default;
     };
-    static const Data& emptyData();
-    const Data& data() const { return d ? *d : emptyData(); }
-    Data& mutableData();
-
-    std::shared_ptr<Data> d;
+    VSharedRecord<Data> d;
 };

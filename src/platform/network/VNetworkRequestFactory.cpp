@@ -3,21 +3,8 @@
 #include <string_view>
 #include <utility>
 
-const VNetworkRequestFactory::Data& VNetworkRequestFactory::emptyData() {
-    static const Data empty;
-    return empty;
-}
-
-VNetworkRequestFactory::Data& VNetworkRequestFactory::mutableData() {
-    if (!d)
-        d = std::make_shared<Data>();
-    else if (d.use_count() > 1)
-        d = std::make_shared<Data>(*d);
-    return *d;
-}
-
 VNetworkRequest VNetworkRequestFactory::createRequest(const VString& path) const {
-    const Data& f = data();
+    const Data& f = d.read();
     std::u16string_view text = path.view();
     if (const std::size_t hash = text.find(u'#'); hash != std::u16string_view::npos)
         text = text.substr(0, hash);

@@ -139,12 +139,33 @@ TEST(VSslConfiguration, VerifiesByDefaultAndEveryFieldTakesPartInEquality) {
         {"minimumProtocol", [](VSslConfiguration& c) { c.setMinimumProtocol(VSslConfiguration::TlsV1_3); }},
     };
     for (const auto& [field, change] : changes) {
-        VSslConfiguration changed;
+        const VSslConfiguration original = defaults; // shares the record of `defaults`
+        VSslConfiguration changed = original;
         change(changed);
         EXPECT_FALSE(changed == defaults) << field;
+        EXPECT_EQ(original, VSslConfiguration()) << field; // changing the copy left it alone
         const VSslConfiguration copy = changed;
         EXPECT_EQ(copy, changed) << field;
     }
+}
+
+TEST(VNetworkRequestFactory, ChangingACopyNeverChangesTheOther) {
+    VNetworkRequestFactory original(VUrl("http://127.0.0.1/v1"));
+    original.setBearerToken("token");
+    VNetworkRequestFactory copy = original;
+    EXPECT_EQ(copy, original);
+    copy.setBaseUrl(VUrl("http://127.0.0.1/v2"));
+    copy.clearBearerToken();
+    VSslConfiguration ssl;
+    ssl.setPeerVerify(false);
+    copy.setSslConfiguration(ssl);
+    EXPECT_EQ(original.baseUrl().toEncoded(), VByteArray("http://127.0.0.1/v1"));
+    EXPECT_EQ(original.bearerToken(), VByteArray("token"));
+    EXPECT_TRUE(original.sslConfiguration().peerVerify());
+    EXPECT_EQ(original.createRequest("pets").rawHeader("authorization"), VByteArray("Bearer token"));
+    EXPECT_EQ(copy.createRequest("pets").url().toEncoded(), VByteArray("http://127.0.0.1/v2/pets"));
+    EXPECT_FALSE(copy.createRequest("pets").hasRawHeader("authorization"));
+    EXPECT_FALSE(copy == original);
 }
 
 TEST(VNetworkRequestFactory, JoinsBaseAndPathWithExactlyOneSlash) {
