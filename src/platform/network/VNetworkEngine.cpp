@@ -188,6 +188,9 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
 VNetworkTransfer::~VNetworkTransfer() {
     if (engine)
         engine->detach(*this);
+    VBufferPool<std::vector<curl_slist>>::give(std::move(headerNodes));
+    VBufferPool<std::string>::give(std::move(headerText));
+    VBufferPool<std::string>::give(std::move(headerLines));
 }
 
 void VNetworkTransfer::resetResponse() {

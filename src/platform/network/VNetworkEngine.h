@@ -18,6 +18,7 @@
 
 #include "VBodySource.h"
 #include "platform/core/VBlockCache.h"
+#include "platform/core/VBufferPool.h"
 
 #include <curl/curl.h>
 
@@ -51,7 +52,9 @@ struct VNetworkTransfer {
     enum class State { Created, Running, Finished };
     enum PendingEvent : unsigned { MetaData = 1, Download = 2, ReadyRead = 4, Upload = 8 };
 
-    VNetworkTransfer(VNetworkReply* reply, const VNetworkRequest& request) : q(reply), request(request) {
+    VNetworkTransfer(VNetworkReply* reply, const VNetworkRequest& request)
+        : q(reply), request(request), headerNodes(VBufferPool<std::vector<curl_slist>>::take()),
+          headerText(VBufferPool<std::string>::take()), headerLines(VBufferPool<std::string>::take()) {
         errorBuffer[0] = '\0'; // the rest is only read after libcurl wrote a message
     }
     ~VNetworkTransfer();
