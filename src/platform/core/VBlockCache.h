@@ -11,7 +11,7 @@ namespace detail {
 template <std::size_t Size> class VBlockCache {
 public:
     static void* take() {
-        List& l = list();
+        List& l = list;
         if (Block* b = l.head) {
             l.head = b->next;
             --l.count;
@@ -20,10 +20,14 @@ public:
         return ::operator new(Size);
     }
     static void give(void* block) {
-        List& l = list();
-        if (l.count >= kMaxBlocks) {
+        List& l = list;
+        if (l.closed || l.count >= kMaxBlocks) {
             ::operator delete(block);
             return;
+        }
+        if (!l.cleanerMade) {
+            thread_local Cleaner cleaner; // frees the kept blocks when the thread ends
+            l.cleanerMade = true;
         }
         auto* b = static_cast<Block*>(block);
         b->next = l.head;
@@ -36,20 +40,25 @@ private:
     struct Block {
         Block* next;
     };
+    // Plain data, so that it stays usable while the thread's other objects are destroyed (blocks
+    // given back by then, by objects with static storage for example, are freed as usual).
     struct List {
         Block* head = nullptr;
         int count = 0;
-        ~List() {
-            while (Block* b = head) {
-                head = b->next;
+        bool cleanerMade = false;
+        bool closed = false;
+    };
+    struct Cleaner {
+        ~Cleaner() {
+            while (Block* b = list.head) {
+                list.head = b->next;
                 ::operator delete(b);
             }
+            list.count = 0;
+            list.closed = true;
         }
     };
-    static List& list() {
-        thread_local List l;
-        return l;
-    }
+    static inline thread_local List list;
 };
 
 // An allocator whose single-object allocations come from VBlockCache, for std::allocate_shared

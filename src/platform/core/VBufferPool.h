@@ -13,30 +13,45 @@ template <class Container> class VBufferPool {
 public:
     // An empty container, with the capacity of one given back earlier when there is one.
     static Container take() {
-        std::vector<Container>& kept = pool();
-        if (kept.empty())
+        std::vector<Container>* kept = state.kept;
+        if (!kept || kept->empty())
             return Container();
-        Container c = std::move(kept.back());
-        kept.pop_back();
+        Container c = std::move(kept->back());
+        kept->pop_back();
         return c;
     }
     // Keeps `c`'s storage unless it holds none, is large, or enough are kept already.
     static void give(Container&& c) {
         const std::size_t bytes = c.capacity() * sizeof(typename Container::value_type);
-        std::vector<Container>& kept = pool();
-        if (bytes == 0 || bytes > kMaxKeptBytes || kept.size() >= kMaxKept)
+        if (bytes == 0 || bytes > kMaxKeptBytes || state.closed)
+            return;
+        if (!state.kept) {
+            thread_local Cleaner cleaner; // frees the kept containers when the thread ends
+            state.kept = new std::vector<Container>();
+        }
+        if (state.kept->size() >= kMaxKept)
             return;
         c.clear();
-        kept.push_back(std::move(c));
+        state.kept->push_back(std::move(c));
     }
 
 private:
     static constexpr std::size_t kMaxKept = 256;
     static constexpr std::size_t kMaxKeptBytes = 4096;
-    static std::vector<Container>& pool() {
-        thread_local std::vector<Container> kept;
-        return kept;
-    }
+    // Plain data, so that it stays usable while the thread's other objects are destroyed
+    // (containers dropped by then, by objects with static storage for example, free as usual).
+    struct State {
+        std::vector<Container>* kept = nullptr;
+        bool closed = false;
+    };
+    struct Cleaner {
+        ~Cleaner() {
+            delete state.kept;
+            state.kept = nullptr;
+            state.closed = true;
+        }
+    };
+    static inline thread_local State state;
 };
 
 } // namespace detail

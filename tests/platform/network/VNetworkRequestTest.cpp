@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include <utility>
 
 #include <chrono>
@@ -115,6 +118,25 @@ TEST(VNetworkRequest, ChangingACopyNeverChangesTheOtherAndAMovedFromRequestReads
     EXPECT_TRUE(copy == VNetworkRequest()); // NOLINT(bugprone-use-after-move): reads as default
     copy.setRawHeader("x-three", "3");
     EXPECT_EQ(copy.headers().size(), 1);
+}
+
+// Request records are recycled per thread: threads that end, and a request that lives until the
+// process ends (destroyed after the thread's own caches), neither leak nor touch freed memory.
+TEST(VNetworkRequest, RecordsOfEndedThreadsAndOfStaticRequestsAreFreed) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 100; ++i) {
+                VNetworkRequest request(VUrl("http://127.0.0.1/a"));
+                VNetworkRequest copy = request;
+                copy.setRawHeader("x-n", VByteArray::number(i));
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    static VNetworkRequest kept(VUrl("http://127.0.0.1/kept"));
+    kept.setRawHeader("x-kept", "1");
+    EXPECT_EQ(kept.rawHeader("x-kept"), VByteArray("1"));
 }
 
 TEST(VSslConfiguration, VerifiesByDefaultAndEveryFieldTakesPartInEquality) {
