@@ -168,7 +168,7 @@ void VEventLoop::Private::runPosted(const ExecLevel* level) {
         batch.swap(posted);
     }
     while (!batch.empty()) {
-        if ((level && level->exitRequested)) {
+        if (level && level->exitRequested) {
             // What was not run yet stays first in line, in order.
             std::lock_guard<std::mutex> lock(postMutex);
             posted.insert(posted.begin(), std::make_move_iterator(batch.begin()),

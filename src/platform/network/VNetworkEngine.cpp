@@ -31,21 +31,8 @@ void initialiseCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
-
 bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && equalsIgnoreCase(s.substr(0, prefix.size()), prefix);
+    return s.size() >= prefix.size() && Vessa::asciiEqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trimmed(std::string_view s) {
@@ -56,16 +43,25 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-// Whether the "name:value" lines hold a field of this (lower-case) name.
+// Takes the next line off the reply's header lines (each ended by '\n').
+std::string_view takeLine(std::string_view& lines) {
+    const std::size_t end = lines.find('\n');
+    const std::string_view line = lines.substr(0, end);
+    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    return line;
+}
+
+// Whether a "name:value" line is a field of this name (any case).
+bool isFieldNamed(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           Vessa::asciiEqualsIgnoreCase(line.substr(0, name.size()), name);
+}
+
+// Whether the "name:value" lines hold a field of this name.
 bool hasField(std::string_view lines, std::string_view name) {
-    while (!lines.empty()) {
-        const std::size_t end = lines.find('\n');
-        const std::string_view line = lines.substr(0, end);
-        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-        if (line.size() > name.size() && line[name.size()] == ':' &&
-            equalsIgnoreCase(line.substr(0, name.size()), name))
+    while (!lines.empty())
+        if (isFieldNamed(takeLine(lines), name))
             return true;
-    }
     return false;
 }
 
@@ -226,9 +222,7 @@ const VHttpHeaders& VNetworkTransfer::finalHeaders() {
         folded = false;
     };
     while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const std::string_view line = takeLine(rest);
         if (line.front() == ' ' || line.front() == '\t') {
             if (!name.empty()) {
                 if (!folded)
@@ -251,10 +245,10 @@ const VHttpHeaders& VNetworkTransfer::finalHeaders() {
 std::string_view VNetworkTransfer::lastFieldValue(std::string_view name) {
     if (!headersComplete)
         return {};
-    if (foldedLines || headersBuilt) {
+    if (foldedLines) {
         const VHttpHeaders& all = finalHeaders();
         for (std::ptrdiff_t i = all.size(); i-- > 0;)
-            if (equalsIgnoreCase(all.nameAt(i), name))
+            if (Vessa::asciiEqualsIgnoreCase(all.nameAt(i), name))
                 return all.valueAt(i);
         return {};
     }
@@ -263,11 +257,8 @@ std::string_view VNetworkTransfer::lastFieldValue(std::string_view name) {
     std::string_view found;
     std::string_view rest = headerLines;
     while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.size() > name.size() && line[name.size()] == ':' &&
-            equalsIgnoreCase(line.substr(0, name.size()), name)) {
+        const std::string_view line = takeLine(rest);
+        if (isFieldNamed(line, name)) {
             const std::string_view value = trimmed(line.substr(name.size() + 1));
             if (VHttpHeaders::isValidValue(value))
                 found = value;
