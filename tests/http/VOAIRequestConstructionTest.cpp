@@ -6,6 +6,7 @@
 
 #include "support/LoopbackServer.h"
 #include "support/MessageCapture.h"
+#include "support/TestFiles.h"
 
 #include <VessaCore/VFile.h>
 #include <VessaCore/VPointer.h>
@@ -18,13 +19,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace VessaOpenApiCommon;
+using testfiles::writeFile;
 
 namespace {
 
@@ -62,10 +63,6 @@ VNetworkRequest build(VOAIHttpRequestInput& input, VByteArray& body,
                       bool responseCompression = false, bool requestCompression = false) {
     return VOAIHttpRequestWorker::getNetworkRequest(input, body, std::move(factory), responseCompression,
                                                     requestCompression);
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
 }
 
 } // namespace

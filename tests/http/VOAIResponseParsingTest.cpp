@@ -5,6 +5,7 @@
 
 #include "support/LoopbackServer.h"
 #include "support/MessageCapture.h"
+#include "support/TestFiles.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VPointer.h>
@@ -19,8 +20,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,22 +27,13 @@
 using namespace VessaOpenApiCommon;
 using loopback::LoopbackServer;
 using loopback::RecordedRequest;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 using FileMap = VMap<VString, VOAIHttpFileElement>;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::string str(const VString& s) {
     return s.toStdString();

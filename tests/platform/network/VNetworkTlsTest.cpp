@@ -5,24 +5,20 @@
 
 #include "NetworkTestUtil.h"
 #include "support/LoopbackServer.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/ssl.h>
 
-#include <fstream>
 #include <iterator>
 
 using namespace nettest;
 using loopback::LoopbackServer;
 using loopback::TestCertificates;
+using testfiles::readFile;
 
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 const TestCertificates& certificates() {
     static const TestCertificates made;
