@@ -4,6 +4,7 @@
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
 #include "support/LoopbackServer.h"
+#include "support/NetworkTestUtil.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VPointer.h>
@@ -23,21 +24,9 @@ using namespace VessaOpenApiCommon;
 using loopback::LoopbackServer;
 using loopback::RawConnection;
 using loopback::RawServer;
+using nettest::waitFor;
 
 namespace {
-
-bool waitFor(VEventLoop& loop, VNetworkReply* reply) {
-    if (!reply)
-        return false;
-    if (!reply->isFinished()) {
-        VConnection done = reply->finished.connect([&] { loop.quit(); });
-        const VEventLoop::TimerId timer = loop.startTimer(std::chrono::seconds(30), [&] { loop.quit(); });
-        loop.exec();
-        loop.cancelTimer(timer);
-        done.disconnect();
-    }
-    return reply->isFinished();
-}
 
 struct Exchange {
     std::string method;

@@ -7,6 +7,7 @@
 
 #include "support/LoopbackServer.h"
 #include "support/MessageCapture.h"
+#include "support/NetworkTestUtil.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaNetwork/VNetworkReply.h>
@@ -105,15 +106,8 @@ protected:
         VNetworkReply* reply = api.execute(input, request, body);
         if (!reply)
             return outcome;
-        if (!reply->isFinished()) {
-            // A safety net only: every case here ends long before it.
-            VConnection done = reply->finished.connect([this] { loop.quit(); });
-            const auto timer = loop.startTimer(60s, [this] { loop.quit(); });
-            loop.exec();
-            loop.cancelTimer(timer);
-            done.disconnect();
-        }
-        EXPECT_TRUE(reply->isFinished());
+        // The limit is a safety net only: every case here ends long before it.
+        EXPECT_TRUE(nettest::waitFor(loop, reply, 60s));
         outcome.error = reply->error();
         outcome.body =
             bytes(VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api.workingDirectory(), files));

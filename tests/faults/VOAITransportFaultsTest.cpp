@@ -5,6 +5,7 @@
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
 #include "support/LoopbackServer.h"
+#include "support/NetworkTestUtil.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaNetwork/VNetworkReply.h>
@@ -33,14 +34,7 @@ bool call(VEventLoop& loop, VOAIBaseApi& api, const VString& path) {
     VNetworkReply* reply = api.execute(input, request, body);
     if (!reply)
         return false;
-    if (!reply->isFinished()) {
-        VConnection done = reply->finished.connect([&loop] { loop.quit(); });
-        const auto timer = loop.startTimer(std::chrono::seconds(30), [&loop] { loop.quit(); });
-        loop.exec();
-        loop.cancelTimer(timer);
-        done.disconnect();
-    }
-    const bool finished = reply->isFinished();
+    const bool finished = nettest::waitFor(loop, reply);
     (void)VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api.workingDirectory(), nullptr);
     loop.processEvents();
     return finished;

@@ -5,6 +5,7 @@
 
 #include "support/LoopbackServer.h"
 #include "support/MessageCapture.h"
+#include "support/NetworkTestUtil.h"
 #include "support/TestFiles.h"
 
 #include <VessaCore/VEventLoop.h>
@@ -29,6 +30,8 @@ using loopback::LoopbackServer;
 using loopback::RecordedRequest;
 using testfiles::readFile;
 using testfiles::writeFile;
+using nettest::requestFor;
+using nettest::waitFor;
 
 namespace {
 
@@ -56,23 +59,6 @@ std::string rawDeflate(const std::string& data) {
 }
 
 // Runs the loop until the reply has finished (or 30 s passed).
-bool waitFor(VEventLoop& loop, VNetworkReply* reply) {
-    if (!reply)
-        return false;
-    if (!reply->isFinished()) {
-        VConnection done = reply->finished.connect([&] { loop.quit(); });
-        const VEventLoop::TimerId timer = loop.startTimer(std::chrono::seconds(30), [&] { loop.quit(); });
-        loop.exec();
-        loop.cancelTimer(timer);
-        done.disconnect();
-    }
-    return reply->isFinished();
-}
-
-VNetworkRequest requestFor(const std::string& url) {
-    return VNetworkRequest(VUrl(VString::fromUtf8(url)));
-}
-
 bool isUuidName(const std::string& name) {
     if (name.size() != 36)
         return false;

@@ -6,6 +6,7 @@
 
 #include "support/LoopbackServer.h"
 #include "support/MessageCapture.h"
+#include "support/NetworkTestUtil.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaNetwork/VNetworkReply.h>
@@ -75,13 +76,7 @@ protected:
         VNetworkReply* reply = api.execute(input, request, body);
         if (!reply)
             return VNetworkReply::UnknownNetworkError;
-        if (!reply->isFinished()) {
-            VConnection done = reply->finished.connect([this] { loop.quit(); });
-            const auto timer = loop.startTimer(std::chrono::seconds(30), [this] { loop.quit(); });
-            loop.exec();
-            loop.cancelTimer(timer);
-            done.disconnect();
-        }
+        nettest::waitFor(loop, reply);
         const VNetworkReply::NetworkError error = reply->error();
         VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api.workingDirectory(), files);
         loop.processEvents();

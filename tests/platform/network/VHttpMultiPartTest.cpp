@@ -6,8 +6,8 @@
 #include <VessaNetwork/VHttpMultiPart.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
 
-#include "NetworkTestUtil.h"
 #include "support/LoopbackServer.h"
+#include "support/NetworkTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <VessaCore/VPointer.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
 
-#include "NetworkTestUtil.h"
 #include "support/LoopbackServer.h"
+#include "support/NetworkTestUtil.h"
 
 #include <gtest/gtest.h>
 

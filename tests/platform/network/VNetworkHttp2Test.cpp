@@ -3,8 +3,8 @@
 #include <VessaCore/VEventLoop.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
 
-#include "NetworkTestUtil.h"
 #include "support/LoopbackServer.h"
+#include "support/NetworkTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <VessaNetwork/VFormDataBuilder.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
 
-#include "NetworkTestUtil.h"
 #include "support/LoopbackServer.h"
+#include "support/NetworkTestUtil.h"
 
 #include <gtest/gtest.h>
 

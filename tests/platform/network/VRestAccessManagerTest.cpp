@@ -5,8 +5,8 @@
 #include <VessaNetwork/VRestAccessManager.h>
 #include <VessaNetwork/VRestReply.h>
 
-#include "NetworkTestUtil.h"
 #include "support/LoopbackServer.h"
+#include "support/NetworkTestUtil.h"
 
 #include <gtest/gtest.h>
 

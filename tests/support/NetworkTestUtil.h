@@ -1,4 +1,4 @@
-// Helpers shared by the transport tests: run the thread's event loop until replies finish, and
+// Helpers for the tests that send requests: run the thread's event loop until replies finish, and
 // small conversions between the loopback server's std::string world and the platform's types.
 // Thread-safety: the test's main thread only.
 #pragma once
