@@ -4,6 +4,8 @@
 // zlib's (the best repetition of each) and the compressed sizes.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
+#include "support/BestTimeReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -143,23 +145,6 @@ BENCHMARK(Zlib_Inflate_Gzip)->Unit(benchmark::kMillisecond)->Iterations(8)->Repe
 BENCHMARK(DecompressData_Zlib)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(5);
 BENCHMARK(Zlib_Inflate_Zlib)->Unit(benchmark::kMillisecond)->Iterations(8)->Repetitions(5);
 
-// Keeps the best time per iteration of every benchmark for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
-                continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, inserted] = best.emplace(run.run_name.function_name, seconds);
-            if (!inserted)
-                it->second = std::min(it->second, seconds);
-        }
-    }
-    std::map<std::string, double> best;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -174,7 +159,7 @@ int main(int argc, char** argv) {
     const bool roundTrip = VOAIHttpRequestWorker::decompressData(gz, VOAIHttpRequestWorker::Gzip) == json &&
                            VOAIHttpRequestWorker::decompressData(zl, VOAIHttpRequestWorker::Zlib) == json;
 
-    RatioReporter reporter;
+    bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double mb = static_cast<double>(json.size()) / 1e6;

@@ -11,6 +11,8 @@
 #include <VessaCore/VJsonDocument.h>
 #include <VessaCore/VJsonObject.h>
 
+#include "support/BestTimeReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -378,23 +380,6 @@ BENCHMARK(FromJson_Nlohmann)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(ToJson_Library)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(ToJson_Nlohmann)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
-// Keeps the best time per iteration of every benchmark for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
-                continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, inserted] = best.emplace(run.run_name.function_name, seconds);
-            if (!inserted)
-                it->second = std::min(it->second, seconds);
-        }
-    }
-    std::map<std::string, double> best;
-};
-
 // Both sides must read the same values and write bodies that read back the same, or the
 // figures compare different work.
 bool sidesAgree() {
@@ -426,7 +411,7 @@ int main(int argc, char** argv) {
         return 1;
     const bool agree = sidesAgree(); // also builds the body before timing starts
 
-    RatioReporter reporter;
+    bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     // `key` and `target` make the machine-readable RESULT line that scripts/bench collects.

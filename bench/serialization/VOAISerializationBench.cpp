@@ -6,6 +6,8 @@
 #include <VessaCore/VJsonObject.h>
 #include <VessaCore/VJsonValue.h>
 
+#include "support/BestTimeReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,23 +138,6 @@ void BM_StringSimple(benchmark::State& state) {
 }
 BENCHMARK(BM_StringSimple);
 
-// Keeps the best time per iteration of every benchmark for the closing ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
-                continue;
-            const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [it, inserted] = best.emplace(run.run_name.function_name, seconds);
-            if (!inserted)
-                it->second = std::min(it->second, seconds);
-        }
-    }
-    std::map<std::string, double> best;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -168,7 +153,7 @@ int main(int argc, char** argv) {
                                    SerializationFlag::ObjectValue | SerializationFlag::PercentEncode))
                 .toStdString() == handDeepObject();
 
-    RatioReporter reporter;
+    bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     auto line = [&](const char* what, const char* ours, const char* hand) {
