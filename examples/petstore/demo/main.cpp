@@ -1,6 +1,7 @@
 // The pet store demo: starts the in-memory server on a free port of 127.0.0.1 (or talks to the
 // server given with --base-url), then runs a realistic session with the generated-style client
 // and prints each call and its result. Exits 0 when every call did what it should.
+#include "AwaitResult.h"
 #include "PetApi.h"
 #include "PetStoreServer.h"
 #include "StoreApi.h"
@@ -33,19 +34,6 @@ void keepMessage(VMsgType type, const VMessageLogContext& context, const VString
     g_messages.push_back(message.toStdString());
     if (g_previousHandler)
         g_previousHandler(type, context, message);
-}
-
-// Runs the event loop until the call started by `start` delivers its result.
-template <typename T, typename Start>
-ApiResult<T> await(VEventLoop& loop, Start start) {
-    ApiResult<T> outcome;
-    VObject context;
-    start(&context, [&](const ApiResult<T>& result) {
-        outcome = result;
-        loop.quit();
-    });
-    loop.exec();
-    return outcome;
 }
 
 void report(const char* call, bool ok, const std::string& detail) {
@@ -137,27 +125,27 @@ int main(int argc, char** argv) {
     }
 
     // Pets: add, find, read, change.
-    const auto rex = await<Pet>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Rex", PetStatus::Value::Available, "friendly"), c, f); });
+    const auto rex = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Rex", PetStatus::Value::Available, "friendly"), c, f); });
     expectSuccess("addPet(Rex)", rex, "id " + std::to_string(rex.value.id()));
-    const auto mia = await<Pet>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Mia", PetStatus::Value::Pending, "calm"), c, f); });
+    const auto mia = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Mia", PetStatus::Value::Pending, "calm"), c, f); });
     expectSuccess("addPet(Mia)", mia, "id " + std::to_string(mia.value.id()));
 
-    const auto byStatus = await<VList<Pet>>(loop, [&](auto* c, auto f) {
+    const auto byStatus = awaitResult<VList<Pet>>(loop, [&](auto* c, auto f) {
         pets.findPetsByStatus({PetStatus(PetStatus::Value::Available), PetStatus(PetStatus::Value::Pending)}, c, f);
     });
     if (expectSuccess("findPetsByStatus(available, pending)", byStatus, std::to_string(byStatus.value.size()) + " pets"))
         report("  both pets found", byStatus.value.size() == 2, "");
 
-    const auto byTags = await<VList<Pet>>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"calm", "shy"}, c, f); });
+    const auto byTags = awaitResult<VList<Pet>>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"calm", "shy"}, c, f); });
     if (expectSuccess("findPetsByTags(calm, shy)", byTags, std::to_string(byTags.value.size()) + " pet"))
         report("  Mia found by tag", byTags.value.size() == 1 && byTags.value.front().name() == VString("Mia"), "");
 
-    const auto fetched = await<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(rex.value.id(), c, f); });
+    const auto fetched = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(rex.value.id(), c, f); });
     if (expectSuccess("getPetById(Rex)", fetched, text(fetched.value.asJson())))
         report("  same pet back", fetched.value.name() == VString("Rex") &&
                                      fetched.value.category().name() == VString("dogs"), "");
 
-    const auto renamed = await<Pet>(loop, [&](auto* c, auto f) {
+    const auto renamed = awaitResult<Pet>(loop, [&](auto* c, auto f) {
         pets.updatePetWithForm(mia.value.id(), VString("Mia Rose"), PetStatus(PetStatus::Value::Sold), c, f);
     });
     if (expectSuccess("updatePetWithForm(Mia -> Mia Rose, sold)", renamed, text(renamed.value.name())))
@@ -175,15 +163,15 @@ int main(int argc, char** argv) {
     }
     VOAIHttpFileElement upload(photoPath);
     upload.setMimeType("image/png");
-    const auto uploaded = await<ApiResponse>(loop, [&](auto* c, auto f) { pets.uploadFile(rex.value.id(), upload, VString("front view"), c, f); });
+    const auto uploaded = awaitResult<ApiResponse>(loop, [&](auto* c, auto f) { pets.uploadFile(rex.value.id(), upload, VString("front view"), c, f); });
     expectSuccess("uploadFile(Rex, rex upload.png)", uploaded, text(uploaded.value.message()));
 
-    const auto downloaded = await<VOAIHttpFileElement>(loop, [&](auto* c, auto f) { pets.downloadPhoto(rex.value.id(), c, f); });
+    const auto downloaded = awaitResult<VOAIHttpFileElement>(loop, [&](auto* c, auto f) { pets.downloadPhoto(rex.value.id(), c, f); });
     if (expectSuccess("downloadPhoto(Rex)", downloaded, text(downloaded.value.filename())))
         report("  photo bytes intact", downloaded.value.loadFromLocalFile() == photoBytes && !downloaded.value.isTemporary(), "");
 
     // The store: inventory, an order, a search.
-    const auto inventory = await<VMap<VString, int>>(loop, [&](auto* c, auto f) { store.getInventory(c, f); });
+    const auto inventory = awaitResult<VMap<VString, int>>(loop, [&](auto* c, auto f) { store.getInventory(c, f); });
     if (expectSuccess("getInventory()", inventory, std::to_string(inventory.value.size()) + " statuses"))
         report("  one available, one sold",
                inventory.value.count("available") && inventory.value.at("available") == 1 &&
@@ -195,26 +183,26 @@ int main(int argc, char** argv) {
     order.setQuantity(1);
     order.setShipDate(VDateTime(VDate(2027, 1, 15), VTime(9, 30), Vessa::UTC));
     order.setStatus(OrderStatus(OrderStatus::Value::Placed));
-    const auto placed = await<Order>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); });
+    const auto placed = awaitResult<Order>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); });
     expectSuccess("placeOrder(Rex, ships 2027-01-15)", placed, text(placed.value.asJson()));
 
-    const auto read = await<Order>(loop, [&](auto* c, auto f) { store.getOrderById(placed.value.id(), c, f); });
+    const auto read = awaitResult<Order>(loop, [&](auto* c, auto f) { store.getOrderById(placed.value.id(), c, f); });
     if (expectSuccess("getOrderById", read, text(toStringValue(read.value.shipDate()))))
         report("  ship date kept", read.value.shipDate().date() == VDate(2027, 1, 15), "");
 
     OrderFilter filter;
     filter.setStatus(OrderStatus(OrderStatus::Value::Placed));
     filter.setPetId(rex.value.id());
-    const auto found = await<VList<Order>>(loop, [&](auto* c, auto f) { store.searchOrders(filter, "demo session", c, f); });
+    const auto found = awaitResult<VList<Order>>(loop, [&](auto* c, auto f) { store.searchOrders(filter, "demo session", c, f); });
     if (expectSuccess("searchOrders(filter[status]=placed, filter[petId])", found, std::to_string(found.value.size()) + " order"))
         report("  the order is found", found.value.size() == 1, "");
 
     // Clean up, and one call that must fail.
-    const auto orderGone = await<NoContent>(loop, [&](auto* c, auto f) { store.deleteOrder(placed.value.id(), c, f); });
+    const auto orderGone = awaitResult<NoContent>(loop, [&](auto* c, auto f) { store.deleteOrder(placed.value.id(), c, f); });
     expectSuccess("deleteOrder", orderGone, "deleted");
-    const auto petGone = await<NoContent>(loop, [&](auto* c, auto f) { pets.deletePet(mia.value.id(), "demo-key", c, f); });
+    const auto petGone = awaitResult<NoContent>(loop, [&](auto* c, auto f) { pets.deletePet(mia.value.id(), "demo-key", c, f); });
     expectSuccess("deletePet(Mia)", petGone, "deleted");
-    const auto missing = await<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(mia.value.id(), c, f); });
+    const auto missing = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(mia.value.id(), c, f); });
     report("getPetById(Mia) after deletion", !missing.isSuccess() && missing.httpStatus == 404,
            "HTTP " + std::to_string(missing.httpStatus) + ", as expected");
 

@@ -1,6 +1,7 @@
 // The peer test: every operation of the client against a validating mock server of the same
 // description, which answers 2xx only to requests that match the description. One request made
 // wrong on purpose must be rejected, which shows that the mock server really checks.
+#include "AwaitResult.h"
 #include "PetApi.h"
 #include "StoreApi.h"
 
@@ -19,18 +20,6 @@ namespace {
 
 int g_passed = 0;
 int g_failed = 0;
-
-template <typename T, typename Start>
-ApiResult<T> await(VEventLoop& loop, Start start) {
-    ApiResult<T> outcome;
-    VObject context;
-    start(&context, [&](const ApiResult<T>& result) {
-        outcome = result;
-        loop.quit();
-    });
-    loop.exec();
-    return outcome;
-}
 
 template <typename T>
 void expectAccepted(const char* operation, const ApiResult<T>& result) {
@@ -80,18 +69,18 @@ int main(int argc, char** argv) {
     pet.setTags({tag});
     pet.setStatus(PetStatus(PetStatus::Value::Available));
 
-    expectAccepted("addPet", await<Pet>(loop, [&](auto* c, auto f) { pets.addPet(pet, c, f); }));
-    expectAccepted("updatePet", await<Pet>(loop, [&](auto* c, auto f) { pets.updatePet(pet, c, f); }));
-    expectAccepted("findPetsByStatus", await<VList<Pet>>(loop, [&](auto* c, auto f) {
+    expectAccepted("addPet", awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.addPet(pet, c, f); }));
+    expectAccepted("updatePet", awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.updatePet(pet, c, f); }));
+    expectAccepted("findPetsByStatus", awaitResult<VList<Pet>>(loop, [&](auto* c, auto f) {
                        pets.findPetsByStatus({PetStatus(PetStatus::Value::Available), PetStatus(PetStatus::Value::Sold)}, c, f);
                    }));
     expectAccepted("findPetsByTags",
-                   await<VList<Pet>>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"friendly", "calm"}, c, f); }));
-    expectAccepted("getPetById", await<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(10, c, f); }));
-    expectAccepted("updatePetWithForm", await<Pet>(loop, [&](auto* c, auto f) {
+                   awaitResult<VList<Pet>>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"friendly", "calm"}, c, f); }));
+    expectAccepted("getPetById", awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(10, c, f); }));
+    expectAccepted("updatePetWithForm", awaitResult<Pet>(loop, [&](auto* c, auto f) {
                        pets.updatePetWithForm(10, VString("Rex"), PetStatus(PetStatus::Value::Pending), c, f);
                    }));
-    expectAccepted("deletePet", await<NoContent>(loop, [&](auto* c, auto f) { pets.deletePet(10, "peer-key", c, f); }));
+    expectAccepted("deletePet", awaitResult<NoContent>(loop, [&](auto* c, auto f) { pets.deletePet(10, "peer-key", c, f); }));
 
     const VString photoPath = workingDirectory + "/photo.png";
     {
@@ -101,28 +90,28 @@ int main(int argc, char** argv) {
     }
     VOAIHttpFileElement photo(photoPath);
     photo.setMimeType("image/png");
-    expectAccepted("uploadFile", await<ApiResponse>(loop, [&](auto* c, auto f) { pets.uploadFile(10, photo, VString("side"), c, f); }));
+    expectAccepted("uploadFile", awaitResult<ApiResponse>(loop, [&](auto* c, auto f) { pets.uploadFile(10, photo, VString("side"), c, f); }));
     expectAccepted("downloadPhoto",
-                   await<VOAIHttpFileElement>(loop, [&](auto* c, auto f) { pets.downloadPhoto(10, c, f); }));
+                   awaitResult<VOAIHttpFileElement>(loop, [&](auto* c, auto f) { pets.downloadPhoto(10, c, f); }));
 
-    expectAccepted("getInventory", await<VMap<VString, int>>(loop, [&](auto* c, auto f) { store.getInventory(c, f); }));
+    expectAccepted("getInventory", awaitResult<VMap<VString, int>>(loop, [&](auto* c, auto f) { store.getInventory(c, f); }));
     Order order;
     order.setPetId(10);
     order.setQuantity(2);
     order.setShipDate(VDateTime(VDate(2027, 3, 1), VTime(12, 0), Vessa::UTC));
     order.setStatus(OrderStatus(OrderStatus::Value::Approved));
     order.setComplete(false);
-    expectAccepted("placeOrder", await<Order>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); }));
-    expectAccepted("getOrderById", await<Order>(loop, [&](auto* c, auto f) { store.getOrderById(5, c, f); }));
-    expectAccepted("deleteOrder", await<NoContent>(loop, [&](auto* c, auto f) { store.deleteOrder(5, c, f); }));
+    expectAccepted("placeOrder", awaitResult<Order>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); }));
+    expectAccepted("getOrderById", awaitResult<Order>(loop, [&](auto* c, auto f) { store.getOrderById(5, c, f); }));
+    expectAccepted("deleteOrder", awaitResult<NoContent>(loop, [&](auto* c, auto f) { store.deleteOrder(5, c, f); }));
     OrderFilter filter;
     filter.setStatus(OrderStatus(OrderStatus::Value::Placed));
     filter.setPetId(10);
     expectAccepted("searchOrders",
-                   await<VList<Order>>(loop, [&](auto* c, auto f) { store.searchOrders(filter, "peer session", c, f); }));
+                   awaitResult<VList<Order>>(loop, [&](auto* c, auto f) { store.searchOrders(filter, "peer session", c, f); }));
 
     // Made wrong on purpose: a pet without its required name and photo URLs.
-    const auto rejected = await<Pet>(loop, [&](auto* c, auto f) { pets.addPet(Pet(), c, f); });
+    const auto rejected = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.addPet(Pet(), c, f); });
     const bool refused = rejected.httpStatus == 422 || rejected.httpStatus == 400;
     std::printf("%-22s HTTP %d %s\n", "addPet (malformed)", rejected.httpStatus, refused ? "rejected, as it must be" : "NOT REJECTED");
     refused ? ++g_passed : ++g_failed;
