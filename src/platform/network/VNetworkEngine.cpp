@@ -944,6 +944,11 @@ void VNetworkEngine::settle() {
         m_started = false;
         int running = 0;
         curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
+        // Run for timeouts, libcurl forgets the timer it asked for, and when none is left it does
+        // not say so: the timer it asked for when the transfer was added would fire for nothing.
+        long nextMs = -1;
+        if (curl_multi_timeout(m_multi, &nextMs) == CURLM_OK && nextMs < 0)
+            setTimer(-1);
         act();
     }
 }
