@@ -8,6 +8,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MessageCapture.h"
 #include "support/NetworkTestUtil.h"
+#include "support/OperationCall.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaNetwork/VNetworkReply.h>
@@ -99,11 +100,7 @@ protected:
     Outcome call(VOAIHttpRequestInput& input, VMap<VString, VOAIHttpFileElement>* files = nullptr) {
         Outcome outcome;
         const auto start = std::chrono::steady_clock::now();
-        VByteArray body;
-        VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
-            input, body, api.networkRequestFactory(), api.responseCompressionEnabled(),
-            api.requestCompressionEnabled());
-        VNetworkReply* reply = api.execute(input, request, body);
+        VNetworkReply* reply = nettest::sendAsOperation(api, input);
         if (!reply)
             return outcome;
         // The limit is a safety net only: every case here ends long before it.
@@ -257,11 +254,7 @@ TEST_F(Faults, TenThousandCallsWith256InFlightAllFinishWithFlatMemory) {
             return;
         ++started;
         VOAIHttpRequestInput input("/pets/" + VString::number(started), "GET");
-        VByteArray body;
-        VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
-            input, body, api.networkRequestFactory(), api.responseCompressionEnabled(),
-            api.requestCompressionEnabled());
-        VNetworkReply* reply = api.execute(input, request, body);
+        VNetworkReply* reply = nettest::sendAsOperation(api, input);
         if (!reply) {
             ++failures;
             ++finished;

@@ -6,6 +6,7 @@
 
 #include "support/LoopbackServer.h"
 #include "support/NetworkTestUtil.h"
+#include "support/OperationCall.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaNetwork/VNetworkReply.h>
@@ -27,11 +28,7 @@ namespace {
 // One request through the library's call path; true when the reply finished.
 bool call(VEventLoop& loop, VOAIBaseApi& api, const VString& path) {
     VOAIHttpRequestInput input(path, "GET");
-    VByteArray body;
-    VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
-        input, body, api.networkRequestFactory(), api.responseCompressionEnabled(),
-        api.requestCompressionEnabled());
-    VNetworkReply* reply = api.execute(input, request, body);
+    VNetworkReply* reply = nettest::sendAsOperation(api, input);
     if (!reply)
         return false;
     const bool finished = nettest::waitFor(loop, reply);

@@ -7,6 +7,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MessageCapture.h"
 #include "support/NetworkTestUtil.h"
+#include "support/OperationCall.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaNetwork/VNetworkReply.h>
@@ -69,11 +70,7 @@ protected:
     // Builds, sends and parses one request the way a generated operation does; the reply's error.
     VNetworkReply::NetworkError call(VOAIHttpRequestInput& input,
                                      VMap<VString, VOAIHttpFileElement>* files = nullptr) {
-        VByteArray body;
-        VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
-            input, body, api.networkRequestFactory(), api.responseCompressionEnabled(),
-            api.requestCompressionEnabled());
-        VNetworkReply* reply = api.execute(input, request, body);
+        VNetworkReply* reply = nettest::sendAsOperation(api, input);
         if (!reply)
             return VNetworkReply::UnknownNetworkError;
         nettest::waitFor(loop, reply);
