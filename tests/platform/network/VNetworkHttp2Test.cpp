@@ -13,8 +13,8 @@
 using namespace nettest;
 
 TEST(Http2, TakenOverTlsAndMultiplexed) {
-    if (!loopback::NginxServer::available())
-        GTEST_SKIP() << "nginx is not installed";
+    ASSERT_TRUE(loopback::NginxServer::available())
+        << "nginx, the HTTP/2 peer, is not installed at /usr/sbin/nginx (scripts/deps test installs it)";
     loopback::TestCertificates certificates;
     ASSERT_TRUE(certificates.isValid());
     loopback::NginxServer nginx;
