@@ -147,7 +147,12 @@ private:
     bool scalar(fy_event* event, std::uint32_t offset) {
         fy_token* token = fy_event_get_token(event);
         const std::string_view text = m_builder.copyText(tokenText(token));
-        const bool plain = !token || fy_token_scalar_style(token) == FYSS_PLAIN;
+        const fy_scalar_style style = token ? fy_token_scalar_style(token) : FYSS_PLAIN;
+        const bool plain = style == FYSS_PLAIN;
+        // libfyaml marks a quoted scalar's first character; its place is the opening quote.
+        const char quote = style == FYSS_SINGLE_QUOTED ? '\'' : style == FYSS_DOUBLE_QUOTED ? '"' : 0;
+        if (quote && offset > 0 && m_file.text()[offset - 1] == quote)
+            --offset;
         if (m_builder.expectsKey()) {
             m_builder.key(text, offset, plain && text == "<<");
             return true;
