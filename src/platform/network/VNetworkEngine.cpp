@@ -1,5 +1,7 @@
 #include "VNetworkEngine.h"
 
+#include "VHttpFieldText.h"
+
 #include <VessaCore/VFile.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
 
@@ -31,40 +33,6 @@ void initialiseCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
-    return s.size() >= prefix.size() && Vessa::asciiEqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
-// Takes the next line off the reply's header lines (each ended by '\n').
-std::string_view takeLine(std::string_view& lines) {
-    const std::size_t end = lines.find('\n');
-    const std::string_view line = lines.substr(0, end);
-    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-    return line;
-}
-
-// Whether a "name:value" line is a field of this name (any case).
-bool isFieldNamed(std::string_view line, std::string_view name) {
-    return line.size() > name.size() && line[name.size()] == ':' &&
-           Vessa::asciiEqualsIgnoreCase(line.substr(0, name.size()), name);
-}
-
-// Whether the "name:value" lines hold a field of this name.
-bool hasField(std::string_view lines, std::string_view name) {
-    while (!lines.empty())
-        if (isFieldNamed(takeLine(lines), name))
-            return true;
-    return false;
-}
-
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -89,7 +57,7 @@ VByteArray wireUrl(const VUrl& url) {
 // multipart type keeps its other parameters and gets this boundary.
 VByteArray multipartContentType(std::string_view requested, const VHttpMultiPart& multiPart) {
     const VByteArray own = multiPart.contentType();
-    const std::string_view mainType = trimmed(requested.substr(0, requested.find(';')));
+    const std::string_view mainType = fieldTrimmed(requested.substr(0, requested.find(';')));
     if (!startsWithIgnoreCase(mainType, "multipart/") || mainType.size() == 10)
         return own;
     VByteArray out(mainType);
@@ -98,7 +66,7 @@ VByteArray multipartContentType(std::string_view requested, const VHttpMultiPart
         semicolon == std::string_view::npos ? std::string_view() : requested.substr(semicolon + 1);
     while (!rest.empty()) {
         const std::size_t next = rest.find(';');
-        const std::string_view param = trimmed(rest.substr(0, next));
+        const std::string_view param = fieldTrimmed(rest.substr(0, next));
         rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
         if (param.empty() || startsWithIgnoreCase(param, "boundary="))
             continue;
@@ -110,12 +78,13 @@ VByteArray multipartContentType(std::string_view requested, const VHttpMultiPart
 }
 
 std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, const VNetworkTransfer& t) {
-    const VString detail = VString::fromUtf8(t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code));
+    const VString detail =
+        VString::fromUtf8(t.curl.errorBuffer[0] ? t.curl.errorBuffer : curl_easy_strerror(code));
     using R = VNetworkReply;
     switch (code) {
     case CURLE_COULDNT_CONNECT: {
         long osErrno = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_OS_ERRNO, &osErrno);
+        curl_easy_getinfo(t.curl.easy, CURLINFO_OS_ERRNO, &osErrno);
         if (osErrno == ETIMEDOUT)
             return {R::TimeoutError, VString("Connection timed out: ") + detail};
         if (osErrno == ECONNREFUSED || osErrno == 0)
@@ -144,7 +113,7 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
         // With TLS 1.3 a server refuses a client certificate after the handshake, by an alert.
-        if (t.https && std::string_view(t.errorBuffer).find(" alert ") != std::string_view::npos)
+        if (t.curl.https && std::string_view(t.curl.errorBuffer).find(" alert ") != std::string_view::npos)
             return {R::SslHandshakeFailedError, VString("TLS failure: ") + detail};
         [[fallthrough]];
     case CURLE_GOT_NOTHING:
@@ -159,8 +128,8 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
         return {R::ProxyError, VString("Proxy failure: ") + detail};
     case CURLE_ABORTED_BY_CALLBACK:
     case CURLE_READ_ERROR:
-        if (t.abortReason != R::NoError)
-            return {t.abortReason, t.abortText};
+        if (t.curl.abortReason != R::NoError)
+            return {t.curl.abortReason, t.curl.abortText};
         return {R::ContentReadError, VString("Cannot read the request body: ") + detail};
     case CURLE_SEND_FAIL_REWIND:
         return {R::ContentReSendError, VString("The request body cannot be sent again: ") + detail};
@@ -184,87 +153,6 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
 VNetworkTransfer::~VNetworkTransfer() {
     if (engine)
         engine->detach(*this);
-    VBufferPool<std::vector<curl_slist>>::give(std::move(headerNodes));
-    VBufferPool<std::string>::give(std::move(headerText));
-    VBufferPool<std::string>::give(std::move(headerLines));
-}
-
-void VNetworkTransfer::resetResponse() {
-    status = 0;
-    reason.clear();
-    version.clear();
-    headerLines.clear();
-    foldedLines = false;
-    headersComplete = false;
-    discardBody = false;
-    headersBuilt = false;
-    headers.clear();
-    expected = -1;
-}
-
-const VHttpHeaders& VNetworkTransfer::finalHeaders() {
-    if (headersBuilt || !headersComplete)
-        return headers;
-    headersBuilt = true;
-    headers.clear();
-    // Lines as received, each ended by '\n'; a line starting with white space continues the one
-    // before (obsolete folding). Fields are stored from views of the lines; only a folded one is
-    // put together in `joined` first.
-    headers.reserve(static_cast<std::ptrdiff_t>(std::count(headerLines.begin(), headerLines.end(), '\n')));
-    std::string_view rest = headerLines;
-    std::string_view name, value;
-    std::string joined;
-    bool folded = false;
-    auto flush = [&] {
-        if (!name.empty())
-            headers.append(name, folded ? std::string_view(joined) : value); // refused fields are not kept
-        name = {};
-        folded = false;
-    };
-    while (!rest.empty()) {
-        const std::string_view line = takeLine(rest);
-        if (line.front() == ' ' || line.front() == '\t') {
-            if (!name.empty()) {
-                if (!folded)
-                    joined.assign(value);
-                folded = true;
-                joined.push_back(' ');
-                joined.append(trimmed(line));
-            }
-            continue;
-        }
-        flush();
-        const std::size_t colon = line.find(':');
-        name = line.substr(0, colon);
-        value = colon == std::string_view::npos ? std::string_view() : trimmed(line.substr(colon + 1));
-    }
-    flush();
-    return headers;
-}
-
-std::string_view VNetworkTransfer::lastFieldValue(std::string_view name) {
-    if (!headersComplete)
-        return {};
-    if (foldedLines) {
-        const VHttpHeaders& all = finalHeaders();
-        for (std::ptrdiff_t i = all.size(); i-- > 0;)
-            if (Vessa::asciiEqualsIgnoreCase(all.nameAt(i), name))
-                return all.valueAt(i);
-        return {};
-    }
-    // Without folded lines every line is one field; a value the collection would refuse is
-    // skipped here as well (a name is compared only with the given token, so it is one).
-    std::string_view found;
-    std::string_view rest = headerLines;
-    while (!rest.empty()) {
-        const std::string_view line = takeLine(rest);
-        if (isFieldNamed(line, name)) {
-            const std::string_view value = trimmed(line.substr(name.size() + 1));
-            if (VHttpHeaders::isValidValue(value))
-                found = value;
-        }
-    }
-    return found;
 }
 
 namespace {
@@ -542,7 +430,7 @@ bool VNetworkEngine::beginExchange(VNetworkTransfer& t, VString* error, VNetwork
     }
     if (!configure(t, error, code))
         return false;
-    if (curl_multi_add_handle(m_multi, t.easy) != CURLM_OK) {
+    if (curl_multi_add_handle(m_multi, t.curl.easy) != CURLM_OK) {
         *code = VNetworkReply::UnknownNetworkError;
         *error = VString("The transfer could not be started");
         return false;
@@ -554,25 +442,25 @@ bool VNetworkEngine::beginExchange(VNetworkTransfer& t, VString* error, VNetwork
 bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code) {
     const VByteArray& url = wireUrlOf(t.url);
     const bool https = url.startsWith("https:");
-    t.https = https;
-    if (t.easy) {
+    t.curl.https = https;
+    if (t.curl.easy) {
         // A redirect: the next exchange on a fresh handle as well (see takeHandle).
-        retire(t.easy);
-        t.easy = nullptr;
+        retire(t.curl.easy);
+        t.curl.easy = nullptr;
     }
-    t.easy = takeHandle();
-    if (!t.easy) {
+    t.curl.easy = takeHandle();
+    if (!t.curl.easy) {
         *code = VNetworkReply::UnknownNetworkError;
         *error = VString("Out of transfer handles");
         return false;
     }
-    CURL* e = t.easy;
-    t.errorBuffer[0] = '\0';
+    CURL* e = t.curl.easy;
+    t.curl.errorBuffer[0] = '\0';
 
     curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(t.id)));
     // Only http and https URLs get here (checked before, and for every redirect).
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.curl.errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     if (https)
@@ -673,12 +561,12 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
 bool VNetworkEngine::setHeaderList(VNetworkTransfer& t, bool streamed, bool sendsBody) {
     // Headers: the request's own, in order; libcurl's defaults that the request did not ask for
     // are switched off ("Name:" removes one of libcurl's, "Name;" sends an empty value).
-    CURL* e = t.easy;
+    CURL* e = t.curl.easy;
     const VHttpHeaders& headers = t.request.headers();
     const bool crossHost = t.redirects > 0 && !sameHostAndPort(t.url, t.request.url());
     const bool multipart = streamed && t.body == VNetworkTransfer::Body::MultiPart;
     bool hasAccept = false, hasExpect = false, hasContentType = false;
-    std::string& text = t.headerText;
+    std::string& text = t.curl.headerText;
     text.clear();
     // Every field, ": " and its NUL, and room for the three lines that switch defaults off.
     std::size_t needed = 32;
@@ -742,14 +630,14 @@ bool VNetworkEngine::setHeaderList(VNetworkTransfer& t, bool streamed, bool send
         suppress("Expect");
     if (sendsBody && !hasContentType)
         suppress("Content-Type");
-    t.headerNodes.resize(lines);
+    t.curl.headerNodes.resize(lines);
     char* at = text.data();
     for (std::size_t i = 0; i < lines; ++i) {
-        t.headerNodes[i].data = at;
-        t.headerNodes[i].next = i + 1 < lines ? &t.headerNodes[i + 1] : nullptr;
+        t.curl.headerNodes[i].data = at;
+        t.curl.headerNodes[i].next = i + 1 < lines ? &t.curl.headerNodes[i + 1] : nullptr;
         at += std::strlen(at) + 1;
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, lines ? t.headerNodes.data() : nullptr);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, lines ? t.curl.headerNodes.data() : nullptr);
     return true;
 }
 
@@ -771,14 +659,14 @@ void VNetworkEngine::failLater(VNetworkTransfer& t, VNetworkReply::NetworkError 
 }
 
 void VNetworkEngine::release(VNetworkTransfer& t) {
-    if (t.easy) {
+    if (t.curl.easy) {
         if (m_multi)
-            curl_multi_remove_handle(m_multi, t.easy);
+            curl_multi_remove_handle(m_multi, t.curl.easy);
         if (m_dead)
-            curl_easy_cleanup(t.easy);
+            curl_easy_cleanup(t.curl.easy);
         else
-            retire(t.easy);
-        t.easy = nullptr;
+            retire(t.curl.easy);
+        t.curl.easy = nullptr;
     }
     t.source.reset();
 }
@@ -799,10 +687,10 @@ void VNetworkEngine::abort(VNetworkTransfer& t) {
 }
 
 void VNetworkEngine::resumeIfRoom(VNetworkTransfer& t) {
-    if (!t.paused || !t.easy || (t.readBufferSize > 0 && t.available() >= t.readBufferSize))
+    if (!t.paused || !t.curl.easy || (t.readBufferSize > 0 && t.available() >= t.readBufferSize))
         return;
     t.paused = false;
-    curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    curl_easy_pause(t.curl.easy, CURLPAUSE_CONT);
 }
 
 void VNetworkEngine::finish(std::uint64_t id, VNetworkReply::NetworkError error, const VString& text) {
@@ -1032,7 +920,7 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
                VString("Cannot follow a redirect to an invalid URL or one of another protocol"));
         return true;
     }
-    if (t.https && scheme == u"http") {
+    if (t.curl.https && scheme == u"http") {
         finish(id, VNetworkReply::InsecureRedirectError,
                VString("Refused to follow a redirect from https to http"));
         return true;
@@ -1050,9 +938,10 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
         return true;
     }
     ++t.redirects;
-    curl_multi_remove_handle(m_multi, t.easy);
+    curl_multi_remove_handle(m_multi, t.curl.easy);
     t.url = target;
     t.resetResponse();
+    t.discardBody = false;
     t.buffer.clear();
     t.readOffset = 0;
     t.received = 0;
@@ -1071,7 +960,7 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
     VNetworkReply::NetworkError code = VNetworkReply::NoError;
     if (!configure(t, &error, &code)) {
         finish(id, code, error);
-    } else if (curl_multi_add_handle(m_multi, t.easy) != CURLM_OK) {
+    } else if (curl_multi_add_handle(m_multi, t.curl.easy) != CURLM_OK) {
         finish(id, VNetworkReply::UnknownNetworkError, VString("The redirect could not be followed"));
     } else {
         m_started = true;
@@ -1233,62 +1122,19 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
     const std::size_t length = size * count;
     if (t.headersComplete)
         return length; // trailers
-    std::string_view line(data, length);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-
-    if (line.starts_with("HTTP/")) {
-        // A new response: an interim one or, for HTTP/1.x after 100-continue, the final one.
-        t.headerLines.clear();
-        t.foldedLines = false;
-        t.expected = -1;
-        const std::size_t space = line.find(' ');
-        t.version =
-            VByteArray(line.substr(5, space == std::string_view::npos ? std::string_view::npos : space - 5));
-        t.status = 0;
-        t.reason.clear();
-        if (space != std::string_view::npos) {
-            std::string_view rest = line.substr(space + 1);
-            int status = 0;
-            std::size_t i = 0;
-            while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9')
-                status = status * 10 + (rest[i++] - '0');
-            t.status = status;
-            if (i < rest.size())
-                t.reason = VByteArray(trimmed(rest.substr(i)));
-        }
+    if (t.takeHeadLine(std::string_view(data, length)) != VNetworkReplyState::HeadLine::Complete)
+        return length;
+    VNetworkEngine* engine = t.engine;
+    if (engine && engine->maxRedirects > 0 && isRedirectStatus(t.status) && t.hasField("location")) {
+        t.discardBody = true;
         return length;
     }
-    if (line.empty()) {
-        if (t.status >= 100 && t.status < 200 && t.status != 101) {
-            t.headerLines.clear(); // interim response: its headers are not the reply's
-            t.foldedLines = false;
-            t.expected = -1;
-            return length;
-        }
-        t.headersComplete = true;
-        VNetworkEngine* engine = t.engine;
-        if (engine && engine->maxRedirects > 0 && isRedirectStatus(t.status) &&
-            hasField(t.headerLines, "location")) {
-            t.discardBody = true;
-            return length;
-        }
-        curl_off_t announced = -1;
-        if (t.currentVerb != "HEAD" && t.easy &&
-            curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
-            t.expected = announced >= 0 ? announced : -1;
-        if (engine)
-            engine->markPending(t, VNetworkTransfer::MetaData);
-        return length;
-    }
-    const bool continuation = line.front() == ' ' || line.front() == '\t';
-    if (t.headerLines.empty() && continuation)
-        return length; // a continuation of nothing
-    t.foldedLines = t.foldedLines || continuation;
-    if (t.headerLines.capacity() == 0)
-        t.headerLines.reserve(512);
-    t.headerLines.append(line);
-    t.headerLines.push_back('\n');
+    curl_off_t announced = -1;
+    if (t.currentVerb != "HEAD" && t.curl.easy &&
+        curl_easy_getinfo(t.curl.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
+        t.expected = announced >= 0 ? announced : -1;
+    if (engine)
+        engine->markPending(t, VNetworkTransfer::MetaData);
     return length;
 }
 
@@ -1320,8 +1166,8 @@ std::size_t VNetworkEngine::readCallback(char* data, std::size_t size, std::size
         return 0;
     const std::int64_t n = t.source->read(data, static_cast<std::int64_t>(size * count));
     if (n < 0) {
-        t.abortReason = VNetworkReply::ContentReadError;
-        t.abortText = t.source->errorString();
+        t.curl.abortReason = VNetworkReply::ContentReadError;
+        t.curl.abortText = t.source->errorString();
         return CURL_READFUNC_ABORT;
     }
     t.sent += n;

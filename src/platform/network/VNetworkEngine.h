@@ -1,8 +1,8 @@
 // Internal: the transport behind VNetworkAccessManager — one libcurl multi handle per manager,
 // driven by the thread's VEventLoop (socket watches, or one epoll set once there are more than a
-// few sockets, and a single-shot timer), and the per-reply
-// transfer record. libcurl calls back only into record-keeping code; every signal is emitted
-// after curl_multi_socket_action has returned, so a slot may delete replies or the manager.
+// few sockets, and a single-shot timer), and the transfers of its replies (VNetworkTransfer.h).
+// libcurl calls back only into record-keeping code; every signal is emitted after
+// curl_multi_socket_action has returned, so a slot may delete replies or the manager.
 // Thread-safety: the thread of the manager only.
 #pragma once
 
@@ -16,9 +16,7 @@
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VNetworkRequest.h>
 
-#include "VBodySource.h"
-#include "platform/core/VBlockCache.h"
-#include "platform/core/VBufferPool.h"
+#include "VNetworkTransfer.h"
 
 #include <curl/curl.h>
 
@@ -33,96 +31,6 @@
 class VNetworkAccessManager;
 
 namespace detail {
-
-class VNetworkEngine;
-
-struct VNetworkTransfer {
-    static void* operator new(std::size_t size) {
-        return size == sizeof(VNetworkTransfer) ? VBlockCache<sizeof(VNetworkTransfer)>::take()
-                                                : ::operator new(size);
-    }
-    static void operator delete(void* block, std::size_t size) {
-        if (size == sizeof(VNetworkTransfer))
-            VBlockCache<sizeof(VNetworkTransfer)>::give(block);
-        else
-            ::operator delete(block);
-    }
-
-    enum class Body { None, Bytes, Device, MultiPart };
-    enum class State { Created, Running, Finished };
-    enum PendingEvent : unsigned { MetaData = 1, Download = 2, ReadyRead = 4, Upload = 8 };
-
-    VNetworkTransfer(VNetworkReply* reply, const VNetworkRequest& request)
-        : q(reply), request(request), headerNodes(VBufferPool<std::vector<curl_slist>>::take()),
-          headerText(VBufferPool<std::string>::take()), headerLines(VBufferPool<std::string>::take()) {
-        errorBuffer[0] = '\0'; // the rest is only read after libcurl wrote a message
-    }
-    ~VNetworkTransfer();
-
-    VNetworkReply* q;
-    VNetworkEngine* engine = nullptr; // null once the engine is gone
-    VPointer<VNetworkAccessManager> manager;
-    std::uint64_t id = 0;
-
-    const VNetworkRequest& request; // the reply's
-    VByteArray verb;                // as asked
-    VByteArray currentVerb;         // of the exchange in progress (303 turns it into GET)
-    VUrl url;                       // of the exchange in progress
-    Body body = Body::None;
-    VByteArray bodyBytes;
-    VPointer<VIODevice> bodyDevice;
-    VPointer<VHttpMultiPart> multiPart;
-    std::unique_ptr<VBodySource> source;
-    bool bodyDropped = false;
-    int redirects = 0;
-    std::chrono::steady_clock::time_point deadline{}; // zero: none
-
-    // Set while a signal of the reply is emitted; the reply's destructor raises it.
-    bool* destroyedFlag = nullptr;
-
-    CURL* easy = nullptr;
-    char errorBuffer[CURL_ERROR_SIZE];
-    // The request's header lines for libcurl: nodes and text in two buffers of our own, so that a
-    // request costs two allocations however many headers it has.
-    std::vector<curl_slist> headerNodes;
-    std::string headerText;
-    bool https = false;
-    VNetworkReply::NetworkError abortReason = VNetworkReply::NoError;
-    VString abortText;
-
-    State state = State::Created;
-    VNetworkReply::NetworkError error = VNetworkReply::NoError;
-    VString errorString;
-
-    // Response of the exchange in progress.
-    int status = 0;
-    VByteArray reason;
-    VByteArray version;
-    // The response's header fields as "name:value\n" lines, made into a VHttpHeaders collection
-    // only when someone asks (most callers never do, and building it costs more than receiving).
-    std::string headerLines;
-    bool foldedLines = false; // a line of headerLines continues the one before
-    bool headersComplete = false;
-    bool discardBody = false; // a redirect that will be followed
-    bool headersBuilt = false;
-    VHttpHeaders headers;
-    const VHttpHeaders& finalHeaders();
-    // What finalHeaders() holds for the last field of that name, read from the lines themselves.
-    std::string_view lastFieldValue(std::string_view name);
-
-    std::string buffer;
-    std::size_t readOffset = 0;
-    std::int64_t readBufferSize = 0;
-    bool paused = false;
-    std::int64_t received = 0;
-    std::int64_t expected = -1;
-    std::int64_t sent = 0;
-    std::int64_t sendTotal = -1;
-    unsigned pending = 0;
-
-    std::int64_t available() const { return static_cast<std::int64_t>(buffer.size() - readOffset); }
-    void resetResponse();
-};
 
 class VNetworkEngine : public std::enable_shared_from_this<VNetworkEngine> {
 public:

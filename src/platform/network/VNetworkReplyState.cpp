@@ -1,0 +1,167 @@
+#include "VNetworkReplyState.h"
+
+#include "VHttpFieldText.h"
+#include "platform/core/VBufferPool.h"
+
+#include <algorithm>
+
+namespace detail {
+
+namespace {
+
+// Takes the next line off the reply's header lines (each ended by '\n').
+std::string_view takeLine(std::string_view& lines) {
+    const std::size_t end = lines.find('\n');
+    const std::string_view line = lines.substr(0, end);
+    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    return line;
+}
+
+// Whether a "name:value" line is a field of this name (any case).
+bool isFieldNamed(std::string_view line, std::string_view name) {
+    return line.size() > name.size() && line[name.size()] == ':' &&
+           Vessa::asciiEqualsIgnoreCase(line.substr(0, name.size()), name);
+}
+
+} // namespace
+
+VNetworkReplyState::VNetworkReplyState() : m_headerLines(VBufferPool<std::string>::take()) {}
+
+VNetworkReplyState::~VNetworkReplyState() {
+    VBufferPool<std::string>::give(std::move(m_headerLines));
+}
+
+VNetworkReplyState::HeadLine VNetworkReplyState::takeHeadLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+
+    if (line.starts_with("HTTP/")) {
+        // A new response: an interim one or, for HTTP/1.x after 100-continue, the final one.
+        m_headerLines.clear();
+        m_foldedLines = false;
+        expected = -1;
+        const std::size_t space = line.find(' ');
+        version =
+            VByteArray(line.substr(5, space == std::string_view::npos ? std::string_view::npos : space - 5));
+        status = 0;
+        reason.clear();
+        if (space != std::string_view::npos) {
+            std::string_view rest = line.substr(space + 1);
+            int code = 0;
+            std::size_t i = 0;
+            while (i < rest.size() && i < 3 && rest[i] >= '0' && rest[i] <= '9')
+                code = code * 10 + (rest[i++] - '0');
+            status = code;
+            if (i < rest.size())
+                reason = VByteArray(fieldTrimmed(rest.substr(i)));
+        }
+        return HeadLine::More;
+    }
+    if (line.empty()) {
+        if (status >= 100 && status < 200 && status != 101) {
+            m_headerLines.clear(); // interim response: its headers are not the reply's
+            m_foldedLines = false;
+            expected = -1;
+            return HeadLine::More;
+        }
+        headersComplete = true;
+        return HeadLine::Complete;
+    }
+    const bool continuation = line.front() == ' ' || line.front() == '\t';
+    if (m_headerLines.empty() && continuation)
+        return HeadLine::More; // a continuation of nothing
+    m_foldedLines = m_foldedLines || continuation;
+    if (m_headerLines.capacity() == 0)
+        m_headerLines.reserve(512);
+    m_headerLines.append(line);
+    m_headerLines.push_back('\n');
+    return HeadLine::More;
+}
+
+void VNetworkReplyState::resetResponse() {
+    status = 0;
+    reason.clear();
+    version.clear();
+    m_headerLines.clear();
+    m_foldedLines = false;
+    headersComplete = false;
+    m_headersBuilt = false;
+    m_headers.clear();
+    expected = -1;
+}
+
+bool VNetworkReplyState::hasField(std::string_view name) const {
+    std::string_view lines = m_headerLines;
+    while (!lines.empty())
+        if (isFieldNamed(takeLine(lines), name))
+            return true;
+    return false;
+}
+
+const VHttpHeaders& VNetworkReplyState::finalHeaders() {
+    if (m_headersBuilt || !headersComplete)
+        return m_headers;
+    m_headersBuilt = true;
+    m_headers.clear();
+    // Lines as received, each ended by '\n'; a line starting with white space continues the one
+    // before (obsolete folding). Fields are stored from views of the lines; only a folded one is
+    // put together in `joined` first.
+    m_headers.reserve(
+        static_cast<std::ptrdiff_t>(std::count(m_headerLines.begin(), m_headerLines.end(), '\n')));
+    std::string_view rest = m_headerLines;
+    std::string_view name, value;
+    std::string joined;
+    bool folded = false;
+    auto flush = [&] {
+        if (!name.empty())
+            m_headers.append(name, folded ? std::string_view(joined) : value); // refused fields are not kept
+        name = {};
+        folded = false;
+    };
+    while (!rest.empty()) {
+        const std::string_view line = takeLine(rest);
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (!name.empty()) {
+                if (!folded)
+                    joined.assign(value);
+                folded = true;
+                joined.push_back(' ');
+                joined.append(fieldTrimmed(line));
+            }
+            continue;
+        }
+        flush();
+        const std::size_t colon = line.find(':');
+        name = line.substr(0, colon);
+        value = colon == std::string_view::npos ? std::string_view() : fieldTrimmed(line.substr(colon + 1));
+    }
+    flush();
+    return m_headers;
+}
+
+std::string_view VNetworkReplyState::lastFieldValue(std::string_view name) {
+    if (!headersComplete)
+        return {};
+    if (m_foldedLines) {
+        const VHttpHeaders& all = finalHeaders();
+        for (std::ptrdiff_t i = all.size(); i-- > 0;)
+            if (Vessa::asciiEqualsIgnoreCase(all.nameAt(i), name))
+                return all.valueAt(i);
+        return {};
+    }
+    // Without folded lines every line is one field; a value the collection would refuse is
+    // skipped here as well (a name is compared only with the given token, so it is one).
+    std::string_view found;
+    std::string_view rest = m_headerLines;
+    while (!rest.empty()) {
+        const std::string_view line = takeLine(rest);
+        if (isFieldNamed(line, name)) {
+            const std::string_view value = fieldTrimmed(line.substr(name.size() + 1));
+            if (VHttpHeaders::isValidValue(value))
+                found = value;
+        }
+    }
+    return found;
+}
+
+} // namespace detail

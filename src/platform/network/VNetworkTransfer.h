@@ -1,0 +1,69 @@
+// Internal: the record of one reply's transfer — the reply's state, the course of its request
+// through redirects (verb, URL and body of the exchange in progress), and the libcurl exchange
+// that carries it. One per VNetworkReply, made with it.
+// Thread-safety: the thread of the reply's manager only.
+#pragma once
+
+#include <VessaCore/VByteArray.h>
+#include <VessaCore/VPointer.h>
+#include <VessaNetwork/VHttpMultiPart.h>
+#include <VessaNetwork/VNetworkReply.h>
+#include <VessaNetwork/VNetworkRequest.h>
+
+#include "VBodySource.h"
+#include "VCurlExchange.h"
+#include "VNetworkReplyState.h"
+#include "platform/core/VBlockCache.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+class VNetworkAccessManager;
+
+namespace detail {
+
+class VNetworkEngine;
+
+struct VNetworkTransfer : VNetworkReplyState {
+    static void* operator new(std::size_t size) {
+        return size == sizeof(VNetworkTransfer) ? VBlockCache<sizeof(VNetworkTransfer)>::take()
+                                                : ::operator new(size);
+    }
+    static void operator delete(void* block, std::size_t size) {
+        if (size == sizeof(VNetworkTransfer))
+            VBlockCache<sizeof(VNetworkTransfer)>::give(block);
+        else
+            ::operator delete(block);
+    }
+
+    enum class Body { None, Bytes, Device, MultiPart };
+    enum PendingEvent : unsigned { MetaData = 1, Download = 2, ReadyRead = 4, Upload = 8 };
+
+    VNetworkTransfer(VNetworkReply* reply, const VNetworkRequest& request) : q(reply), request(request) {}
+    ~VNetworkTransfer();
+    VNetworkTransfer(const VNetworkTransfer&) = delete;
+    VNetworkTransfer& operator=(const VNetworkTransfer&) = delete;
+
+    VNetworkReply* q;
+    VNetworkEngine* engine = nullptr; // null once the engine is gone
+    VPointer<VNetworkAccessManager> manager;
+    std::uint64_t id = 0;
+
+    const VNetworkRequest& request; // the reply's
+    VByteArray currentVerb;         // of the exchange in progress (303 turns it into GET)
+    Body body = Body::None;
+    VByteArray bodyBytes;
+    VPointer<VIODevice> bodyDevice;
+    VPointer<VHttpMultiPart> multiPart;
+    std::unique_ptr<VBodySource> source;
+    bool bodyDropped = false;
+    int redirects = 0;
+    std::chrono::steady_clock::time_point deadline{}; // zero: none
+    bool discardBody = false;                         // the response is a redirect that will be followed
+    unsigned pending = 0;                             // PendingEvent bits not emitted yet
+
+    VCurlExchange curl;
+};
+
+} // namespace detail
