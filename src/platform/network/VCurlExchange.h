@@ -1,16 +1,20 @@
 // Internal: the libcurl side of one exchange of a transfer — the easy handle, its error buffer,
-// the request's header lines in the form libcurl takes them, and why a callback stopped it.
+// the request's header lines in the form libcurl takes them, and why a callback stopped it — and
+// the options that tell libcurl what the exchange sends (TLS, verb and body framing, header
+// lines), and what its failure codes mean for the reply.
 // Thread-safety: the thread of the reply's manager only.
 #pragma once
 
 #include <VessaCore/VString.h>
 #include <VessaNetwork/VNetworkReply.h>
+#include <VessaNetwork/VSslConfiguration.h>
 
 #include "platform/core/VBufferPool.h"
 
 #include <curl/curl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace detail {
@@ -39,5 +43,25 @@ struct VCurlExchange {
     VNetworkReply::NetworkError abortReason = VNetworkReply::NoError;
     VString abortText;
 };
+
+struct VNetworkTransfer;
+
+// TLS: verification, trusted authorities, the client's certificate and key, the lowest version.
+void applyTls(CURL* easy, const VSslConfiguration& ssl);
+
+// How the exchange in progress sends its body.
+struct BodyFraming {
+    bool streamed = false;  // read from the transfer's body source as it is sent
+    bool sendsBody = false; // a body (possibly empty) goes out with its length
+};
+// The verb of the exchange in progress and its body: none, bytes, or streamed from the source.
+BodyFraming applyVerbAndBody(VNetworkTransfer& t);
+
+// The request's header lines, in order, as the exchange in progress sends them; libcurl's own
+// defaults that the request did not ask for are switched off.
+void applyHeaderList(VNetworkTransfer& t, BodyFraming framing);
+
+// The reply's error and text for a failed exchange.
+std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, const VNetworkTransfer& t);
 
 } // namespace detail

@@ -49,6 +49,8 @@ public:
     void resumeIfRoom(VNetworkTransfer& t);
     // The manager is going away.
     void shutdown();
+    // The transfer has events to emit after the round of libcurl's actions (VNetworkTransfer::PendingEvent).
+    void markPending(VNetworkTransfer& t, unsigned events);
 
     int maxRedirects = 10;
     int maxConnectionsPerHost = 0;
@@ -84,8 +86,6 @@ private:
     static int timerCallback(CURLM* multi, long timeoutMs, void* userp);
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* userp);
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* userp);
-    static std::size_t readCallback(char* data, std::size_t size, std::size_t count, void* userp);
-    static int seekCallback(void* userp, curl_off_t offset, int origin);
 
     void drive(curl_socket_t socket, int events);
     void onSocketsReady();
@@ -104,7 +104,6 @@ private:
 
     // The URL as libcurl gets it, cached for the common case of the same URL again.
     const VByteArray& wireUrlOf(const VUrl& url);
-    void markPending(VNetworkTransfer& t, unsigned events);
     // Emits what the transfer has pending; false when a slot destroyed the reply or the engine.
     bool emitPending(std::uint64_t id);
     void completed(std::uint64_t id, CURLcode result);
@@ -114,7 +113,6 @@ private:
     void finish(std::uint64_t id, VNetworkReply::NetworkError error, const VString& text);
     void failLater(VNetworkTransfer& t, VNetworkReply::NetworkError error, const VString& text);
     bool followRedirect(VNetworkTransfer& t);
-    bool setHeaderList(VNetworkTransfer& t, bool streamed, bool sendsBody);
     // Every exchange gets a fresh handle: libcurl 7.88 keeps a pointer to the last header it stored
     // across transfers of a handle (freed when the next one starts), and a response whose first
     // header line is folded makes it use that freed memory. Connections, the DNS cache and TLS
