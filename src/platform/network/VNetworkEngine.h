@@ -1,6 +1,6 @@
 // Internal: the transport behind VNetworkAccessManager — one libcurl multi handle per manager,
-// driven by the thread's VEventLoop (socket watches, or one epoll set once there are more than a
-// few sockets, and a single-shot timer), and the transfers of its replies (VNetworkTransfer.h).
+// driven by the thread's VEventLoop (VNetworkLoopBridge.h), and the transfers of its replies
+// (VNetworkTransfer.h): starting them, following redirects, finishing them.
 // libcurl calls back only into record-keeping code; every signal is emitted after
 // curl_multi_socket_action has returned, so a slot may delete replies or the manager.
 // Thread-safety: the thread of the manager only.
@@ -16,6 +16,7 @@
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VNetworkRequest.h>
 
+#include "VNetworkLoopBridge.h"
 #include "VNetworkTransfer.h"
 
 #include <curl/curl.h>
@@ -24,7 +25,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,25 +82,13 @@ public:
 
 private:
     friend struct VNetworkTransfer;
-    static int socketCallback(CURL* easy, curl_socket_t s, int what, void* userp, void* socketp);
-    static int timerCallback(CURLM* multi, long timeoutMs, void* userp);
+    friend class VNetworkLoopBridge;
     static std::size_t headerCallback(char* data, std::size_t size, std::size_t count, void* userp);
     static std::size_t writeCallback(char* data, std::size_t size, std::size_t count, void* userp);
 
-    void drive(curl_socket_t socket, int events);
-    void onSocketsReady();
     // After libcurl's actions of a round: signals, completions, and transfers just started.
     void settle();
     void act();
-    void watch(curl_socket_t s, int events);
-    void directWatch(curl_socket_t s, int events);
-    void epollWatch(curl_socket_t s, int events, bool added);
-    void useEpoll();
-    static int closeSocketCallback(void* clientp, curl_socket_t s);
-    // One round of work: while it runs, watches that libcurl gives up are only marked, and
-    // dropped when the outermost round ends unless libcurl took them up again meanwhile.
-    struct Round;
-    void endRound();
 
     // The URL as libcurl gets it, cached for the common case of the same URL again.
     const VByteArray& wireUrlOf(const VUrl& url);
@@ -125,24 +113,10 @@ private:
     void retire(CURL* easy);
     void tidyWhenIdle();
     void tidy();
-    void setTimer(long timeoutMs);
-    void dropWatch(curl_socket_t s);
-    bool isWatched(curl_socket_t s) const {
-        return s >= 0 && static_cast<std::size_t>(s) < m_watched.size() &&
-               m_watched[static_cast<std::size_t>(s)];
-    }
 
     VNetworkAccessManager* m_manager;
     CURLM* m_multi = nullptr;
-    VEventLoop* m_loop = nullptr;
-    VEventLoop::TimerId m_timer = 0;
-    std::chrono::steady_clock::time_point m_timerDue{};
-    std::vector<std::uint8_t> m_watched; // events watched, by socket
-    std::size_t m_watchedCount = 0;
-    std::vector<curl_socket_t> m_pendingRemovals;
-    int m_epoll = -1;
-    bool m_useEpoll = false; // libcurl's sockets are in m_epoll, which the loop watches
-    int m_driveDepth = 0;
+    VNetworkLoopBridge m_bridge{*this};
     TransferTable m_transfers;
     std::vector<std::uint64_t> m_dirty;
     std::vector<std::uint64_t> m_dirtySpare;                     // capacity kept between rounds
