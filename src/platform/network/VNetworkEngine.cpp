@@ -1,6 +1,7 @@
 #include "VNetworkEngine.h"
 
 #include "VCurlExchange.h"
+#include "VRedirectDecision.h"
 
 #include <VessaNetwork/VNetworkAccessManager.h>
 
@@ -20,10 +21,6 @@ constexpr std::int64_t kMaxReserve = 64 << 20;
 void initialiseCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool isRedirectStatus(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 VByteArray wireUrl(const VUrl& url) {
@@ -548,29 +545,20 @@ void VNetworkEngine::completed(std::uint64_t id, CURLcode result) {
     finish(id, error, text);
 }
 
-bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
+void VNetworkEngine::followRedirect(VNetworkTransfer& t) {
     const std::uint64_t id = t.id;
     if (t.redirects >= maxRedirects) {
         finish(id, VNetworkReply::TooManyRedirectsError,
                VString("Too many redirects (more than %1)").arg(maxRedirects));
-        return true;
+        return;
     }
     const VUrl target = t.url.resolved(VUrl::fromEncoded(t.finalHeaders().value("location")));
-    const VString scheme = target.scheme();
-    if (!target.isValid() || target.isRelative() || (scheme != u"http" && scheme != u"https") ||
-        target.host().isEmpty()) {
-        finish(id, VNetworkReply::ProtocolUnknownError,
-               VString("Cannot follow a redirect to an invalid URL or one of another protocol"));
-        return true;
+    const RedirectDecision decision = decideRedirect(t.status, t.currentVerb.view(), t.url, target);
+    if (decision.action == RedirectDecision::Refuse) {
+        finish(id, decision.error, VString(decision.reason));
+        return;
     }
-    if (t.curl.https && scheme == u"http") {
-        finish(id, VNetworkReply::InsecureRedirectError,
-               VString("Refused to follow a redirect from https to http"));
-        return true;
-    }
-    const bool toGet = (t.status == 303 && t.currentVerb != "HEAD") ||
-                       ((t.status == 301 || t.status == 302) && t.currentVerb == "POST");
-    if (toGet) {
+    if (decision.action == RedirectDecision::FollowAsGet) {
         t.currentVerb = "GET";
         t.bodyDropped = true;
         t.source.reset();
@@ -578,7 +566,7 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
         finish(
             id, VNetworkReply::ContentReSendError,
             VString("The redirect needs the request body again, and its device cannot go back to its start"));
-        return true;
+        return;
     }
     ++t.redirects;
     curl_multi_remove_handle(m_multi, t.curl.easy);
@@ -594,10 +582,10 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
         DestroyGuard guard(t);
         t.q->redirected.emit(target);
         if (guard.destroyed)
-            return true;
+            return;
     }
     if (m_dead || t.state != VNetworkTransfer::State::Running)
-        return true;
+        return;
 
     VString error;
     VNetworkReply::NetworkError code = VNetworkReply::NoError;
@@ -608,7 +596,6 @@ bool VNetworkEngine::followRedirect(VNetworkTransfer& t) {
     } else {
         m_started = true;
     }
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -100,7 +100,7 @@ private:
     void release(VNetworkTransfer& t);
     void finish(std::uint64_t id, VNetworkReply::NetworkError error, const VString& text);
     void failLater(VNetworkTransfer& t, VNetworkReply::NetworkError error, const VString& text);
-    bool followRedirect(VNetworkTransfer& t);
+    void followRedirect(VNetworkTransfer& t);
     // Every exchange gets a fresh handle: libcurl 7.88 keeps a pointer to the last header it stored
     // across transfers of a handle (freed when the next one starts), and a response whose first
     // header line is folded makes it use that freed memory. Connections, the DNS cache and TLS
