@@ -64,52 +64,6 @@ struct DestroyGuard {
 
 // ---------------------------------------------------------------------------------------------
 
-std::uint64_t VNetworkEngine::TransferTable::add(VNetworkTransfer* t) {
-    std::uint32_t index;
-    if (!m_free.empty()) {
-        index = m_free.back();
-        m_free.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(m_slots.size());
-        m_slots.emplace_back();
-    }
-    Slot& slot = m_slots[index];
-    slot.transfer = t;
-    ++slot.generation;
-    ++m_count;
-    return (static_cast<std::uint64_t>(slot.generation) << 32) | index;
-}
-
-VNetworkTransfer* VNetworkEngine::TransferTable::find(std::uint64_t id) const {
-    const std::size_t index = static_cast<std::uint32_t>(id);
-    if (index >= m_slots.size())
-        return nullptr;
-    const Slot& slot = m_slots[index];
-    return slot.transfer && slot.generation == static_cast<std::uint32_t>(id >> 32) ? slot.transfer : nullptr;
-}
-
-void VNetworkEngine::TransferTable::remove(std::uint64_t id) {
-    if (!find(id))
-        return;
-    const auto index = static_cast<std::uint32_t>(id);
-    m_slots[index].transfer = nullptr;
-    m_free.push_back(index);
-    --m_count;
-}
-
-std::vector<VNetworkTransfer*> VNetworkEngine::TransferTable::takeAll() {
-    std::vector<VNetworkTransfer*> all;
-    for (std::uint32_t i = 0; i < m_slots.size(); ++i) {
-        if (m_slots[i].transfer) {
-            all.push_back(m_slots[i].transfer);
-            m_slots[i].transfer = nullptr;
-            m_free.push_back(i);
-        }
-    }
-    m_count = 0;
-    return all;
-}
-
 VNetworkEngine::VNetworkEngine(VNetworkAccessManager* manager) : m_manager(manager) {
     initialiseCurl();
     m_multi = curl_multi_init();

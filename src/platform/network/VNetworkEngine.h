@@ -18,6 +18,7 @@
 
 #include "VNetworkLoopBridge.h"
 #include "VNetworkTransfer.h"
+#include "VTransferTable.h"
 
 #include <curl/curl.h>
 
@@ -58,28 +59,6 @@ public:
     VByteArray proxy;
     int running() const { return static_cast<int>(m_transfers.size()); }
 
-    // Transfers by id, without an allocation per request: slots are reused and an id carries its
-    // slot's generation, so a stale id finds nothing.
-    class TransferTable {
-    public:
-        std::uint64_t add(VNetworkTransfer* t);
-        VNetworkTransfer* find(std::uint64_t id) const;
-        void remove(std::uint64_t id);
-        std::size_t size() const { return m_count; }
-        bool empty() const { return m_count == 0; }
-        // Removes every transfer and hands them over.
-        std::vector<VNetworkTransfer*> takeAll();
-
-    private:
-        struct Slot {
-            VNetworkTransfer* transfer = nullptr;
-            std::uint32_t generation = 0;
-        };
-        std::vector<Slot> m_slots;
-        std::vector<std::uint32_t> m_free;
-        std::size_t m_count = 0;
-    };
-
 private:
     friend struct VNetworkTransfer;
     friend class VNetworkLoopBridge;
@@ -117,7 +96,7 @@ private:
     VNetworkAccessManager* m_manager;
     CURLM* m_multi = nullptr;
     VNetworkLoopBridge m_bridge{*this};
-    TransferTable m_transfers;
+    VTransferTable m_transfers;
     std::vector<std::uint64_t> m_dirty;
     std::vector<std::uint64_t> m_dirtySpare;                     // capacity kept between rounds
     std::vector<std::pair<std::uint64_t, CURLcode>> m_doneSpare; // likewise
