@@ -18,5 +18,13 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommonConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommonConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/VessaOpenApiCommon)
 
+# The .pc file finds the prefix from its own place, so an install with `cmake --install --prefix`
+# (or a tree moved after installing) gives the right paths, not the configured prefix.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(VESSA_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  string(REGEX REPLACE "[^/]+" ".." VESSA_PC_PREFIX "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+  set(VESSA_PC_PREFIX "\${pcfiledir}/${VESSA_PC_PREFIX}")
+endif()
 configure_file(cmake/VessaOpenApiCommon.pc.in ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommon.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

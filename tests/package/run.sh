@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the built tree into a scratch prefix, then configures, builds and runs the consumer
-# project against it. Arguments: the main build directory, then extra compiler/linker flags.
+# Installs the built tree into a scratch prefix, then builds and runs the consumer against it both
+# ways the README gives: as a CMake project (find_package) and with a compiler line from
+# pkg-config. Arguments: the main build directory, then extra compiler/linker flags.
 set -euo pipefail
 build=$1
 flags=${2:-}
@@ -8,7 +9,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix/install" > /dev/null
+export LD_LIBRARY_PATH="$prefix/install/lib:$prefix/install/lib64:${LD_LIBRARY_PATH:-}"
+
 cmake -S "$here" -B "$prefix/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix/install" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > /dev/null
 cmake --build "$prefix/build" > /dev/null
-LD_LIBRARY_PATH="$prefix/install/lib:$prefix/install/lib64:${LD_LIBRARY_PATH:-}" "$prefix/build/consumer"
+"$prefix/build/consumer"
+
+pc=$(find "$prefix/install" -name VessaOpenApiCommon.pc -printf '%h')
+# shellcheck disable=SC2046,SC2086
+"${CXX:-c++}" $flags "$here/consumer.cpp" -o "$prefix/consumer-pkg-config" \
+  $(PKG_CONFIG_PATH="$pc" pkg-config --cflags --libs VessaOpenApiCommon)
+"$prefix/consumer-pkg-config"
