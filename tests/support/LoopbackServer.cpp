@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace loopback {
 
@@ -187,8 +188,12 @@ private:
 // One thread per connection: cpp-httplib keeps a worker for the life of a keep-alive
 // connection, so a fixed pool would stall clients that open many connections at once.
 class ThreadPerConnection : public httplib::TaskQueue {
+    // cpp-httplib 0.11 (Debian 12) returns nothing from enqueue, later versions whether the task
+    // was taken; a cast to the base's own type serves both.
+    using EnqueueResult = decltype(std::declval<httplib::TaskQueue&>().enqueue({}));
+
 public:
-    void enqueue(std::function<void()> fn) override {
+    EnqueueResult enqueue(std::function<void()> fn) override {
         std::lock_guard lock(m_mutex);
         reap();
         auto done = std::make_shared<std::atomic<bool>>(false);
@@ -197,6 +202,7 @@ public:
                                  *done = true;
                              }),
                              done});
+        return static_cast<EnqueueResult>(true);
     }
     void shutdown() override {
         std::vector<Worker> threads;
@@ -474,7 +480,7 @@ private:
                 break;
             capture.startRequest(m_keepLimit());
             bool closed = false;
-            ret = this->process_request(stream, count == 1, closed, [&](httplib::Request& req) {
+            ret = processRequest(stream, count == 1, closed, [&](httplib::Request& req) {
                 capture.inBody = true;
                 req.ssl = ssl;
             });
@@ -489,6 +495,22 @@ private:
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ret;
+    }
+
+    // cpp-httplib 0.11 (Debian 12) reads the peer's addresses from the stream itself; later versions
+    // take them as arguments.
+    bool processRequest(CapturingStream& stream, bool closeConnection, bool& closed,
+                        const std::function<void(httplib::Request&)>& setup) {
+        if constexpr (requires { this->process_request(stream, closeConnection, closed, setup); }) {
+            return this->process_request(stream, closeConnection, closed, setup);
+        } else {
+            std::string remoteIp, localIp;
+            int remotePort = 0, localPort = 0;
+            stream.get_remote_ip_and_port(remoteIp, remotePort);
+            stream.get_local_ip_and_port(localIp, localPort);
+            return this->process_request(stream, remoteIp, remotePort, localIp, localPort, closeConnection,
+                                         closed, setup);
+        }
     }
 
     // Keep-alive: wait for the next request, giving up when the server stops.
