@@ -37,10 +37,12 @@
 // From the sanitizer runtime (its header is not installed with every compiler).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 // Freed blocks wait in ASan's quarantine (256 MB by default) before reuse, which would read as
-// growth in the memory check below; a small quarantine keeps resident memory meaningful.
+// growth in the memory check below; a small quarantine keeps resident memory meaningful. So
+// does leaving off the fake stacks that find stack use after return (on by default from GCC 13's
+// runtime): every one of the check's 256 server threads would have one, growing as it is touched.
 // ASAN_OPTIONS given at run time still take precedence.
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
-    return "quarantine_size_mb=8:thread_local_quarantine_size_kb=256";
+    return "quarantine_size_mb=8:thread_local_quarantine_size_kb=256:detect_stack_use_after_return=0";
 }
 #endif
 

@@ -21,13 +21,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace VessaOpenApiCommon;
-using loopback::LoopbackServer;
-using loopback::RecordedRequest;
+using loopback::RawConnection;
+using loopback::RawServer;
 using testfiles::readFile;
 using testfiles::writeFile;
 using nettest::requestFor;
@@ -77,15 +78,18 @@ protected:
         work = VString::fromUtf8(dir.path());
     }
 
-    // One response with these header fields (in order, repeats allowed) and body.
+    // One response with these header fields and body, written to the wire exactly as given: in
+    // order, repeats and white space kept (cpp-httplib reorders repeated fields and refuses values
+    // with white space at their ends in its later versions).
     VNetworkReply* fetch(const Pairs& headers, const std::string& body) {
-        server.clearHandlers();
-        server.on("GET", "/r", [headers, body](const RecordedRequest&, httplib::Response& res) {
-            res.status = 200;
-            for (const auto& [name, value] : headers)
-                res.set_header(name.c_str(), value);
-            res.body = body;
-        });
+        std::string response = "HTTP/1.1 200 OK\r\n";
+        for (const auto& [name, value] : headers)
+            response += name + ": " + value + "\r\n";
+        response += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        {
+            std::lock_guard lock(responseMutex);
+            nextResponse = std::move(response);
+        }
         VNetworkReply* reply = manager.get(requestFor(server.url("/r")));
         EXPECT_TRUE(waitFor(loop, reply));
         return reply;
@@ -106,7 +110,18 @@ protected:
 
     VEventLoop loop;
     VNetworkAccessManager manager;
-    LoopbackServer server;
+    std::mutex responseMutex;
+    std::string nextResponse;
+    RawServer server{[this](RawConnection& c) {
+        std::string head, body;
+        while (c.readRequest(head, body)) {
+            std::unique_lock lock(responseMutex);
+            const std::string response = nextResponse;
+            lock.unlock();
+            if (!c.write(response))
+                break;
+        }
+    }};
     loopback::TempDir dir;
     VString work;
 };

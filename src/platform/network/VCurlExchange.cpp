@@ -289,6 +289,10 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
         if (t.curl.abortReason != R::NoError)
             return {t.curl.abortReason, t.curl.abortText};
         return {R::ContentReadError, VString("Cannot read the request body: ") + detail};
+    case CURLE_WRITE_ERROR: // a callback refused what it was given
+        if (t.curl.abortReason != R::NoError)
+            return {t.curl.abortReason, t.curl.abortText};
+        return {R::UnknownNetworkError, detail};
     case CURLE_SEND_FAIL_REWIND:
         return {R::ContentReSendError, VString("The request body cannot be sent again: ") + detail};
     case CURLE_BAD_FUNCTION_ARGUMENT: // libcurl's answer to a header line folded onto nothing

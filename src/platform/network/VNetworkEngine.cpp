@@ -70,6 +70,10 @@ VNetworkEngine::VNetworkEngine(VNetworkAccessManager* manager) : m_manager(manag
     m_share = curl_share_init();
     curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     m_bridge.attach(m_multi);
+    // libcurl 8.x keeps fewer idle connections by default than 7.88 did: with 256 transfers in
+    // flight it closed connections as transfers finished and opened new ones (2,400 for 10,000
+    // calls instead of 256). Room for four per transfer in flight, as 7.88 gave, at that load.
+    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 1024L);
 }
 
 VNetworkEngine::~VNetworkEngine() {
@@ -560,7 +564,14 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
     const std::size_t length = size * count;
     if (t.headersComplete)
         return length; // trailers
-    if (t.takeHeadLine(std::string_view(data, length)) != VNetworkReplyState::HeadLine::Complete)
+    const VNetworkReplyState::HeadLine taken = t.takeHeadLine(std::string_view(data, length));
+    if (taken == VNetworkReplyState::HeadLine::Refused) {
+        // libcurl 7.x refuses such a head itself; 8.x passes the line on.
+        t.curl.abortReason = VNetworkReply::ProtocolFailure;
+        t.curl.abortText = VString("Protocol error: the first header line is folded onto nothing");
+        return 0;
+    }
+    if (taken != VNetworkReplyState::HeadLine::Complete)
         return length;
     VNetworkEngine* engine = t.engine;
     if (engine && engine->maxRedirects > 0 && isRedirectStatus(t.status) && t.hasField("location")) {

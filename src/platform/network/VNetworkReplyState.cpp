@@ -69,7 +69,7 @@ VNetworkReplyState::HeadLine VNetworkReplyState::takeHeadLine(std::string_view l
     }
     const bool continuation = line.front() == ' ' || line.front() == '\t';
     if (m_headerLines.empty() && continuation)
-        return HeadLine::More; // a continuation of nothing
+        return HeadLine::Refused;
     m_foldedLines = m_foldedLines || continuation;
     if (m_headerLines.capacity() == 0)
         m_headerLines.reserve(512);

@@ -23,6 +23,7 @@ struct VNetworkReplyState {
     enum class HeadLine {
         More,     // a status line or a field: the head goes on
         Complete, // the empty line that ends the final response's head
+        Refused,  // a field folded onto nothing: the first line after the status line
     };
 
     VNetworkReplyState();

@@ -196,13 +196,16 @@ TEST_F(AccessManagerTest, HeaderValueWithLineBreakIsRefusedAndNeverReachesTheWir
 }
 
 TEST_F(AccessManagerTest, ErrorStatusIsDataWithHeadersInReceivedOrder) {
-    server.on("GET", "/missing", [](const RecordedRequest&, httplib::Response& res) {
-        res.status = 404;
-        res.set_header("Zeta", "last-in-alphabet");
-        res.set_header("Alpha", "first");
-        res.set_content("{\"error\":\"nope\"}", "application/json");
+    // Written by hand, so that the order on the wire is known (cpp-httplib sorts its header fields
+    // in one version and hashes them in another).
+    RawServer raw([](RawConnection& c) {
+        std::string head, body;
+        while (c.readRequest(head, body))
+            c.write("HTTP/1.1 404 Not Found\r\nZeta: last-in-alphabet\r\nAlpha: first\r\n"
+                    "Content-Type: application/json\r\nContent-Length: 16\r\n\r\n{\"error\":\"nope\"}");
     });
-    VNetworkReply* reply = finished(manager.get(requestFor(server.url("/missing"))));
+    ASSERT_TRUE(raw.start());
+    VNetworkReply* reply = finished(manager.get(requestFor(raw.url("/missing"))));
     EXPECT_EQ(reply->error(), VNetworkReply::NoError);
     EXPECT_TRUE(reply->errorString().isEmpty());
     EXPECT_EQ(reply->httpStatusCode(), 404);
@@ -213,12 +216,10 @@ TEST_F(AccessManagerTest, ErrorStatusIsDataWithHeadersInReceivedOrder) {
     EXPECT_TRUE(reply->readAll().isEmpty()) << "readAll clears what it returned";
     const VHttpHeaders& headers = reply->headers();
     EXPECT_EQ(reply->rawHeaderPairsCount(), headers.size());
-    ASSERT_GE(headers.size(), 4);
     std::vector<std::string> names;
     for (std::ptrdiff_t i = 0; i < headers.size(); ++i)
         names.emplace_back(headers.nameAt(i));
-    // cpp-httplib writes its headers sorted by name; the reply keeps the wire order.
-    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ::testing::PrintToString(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"zeta", "alpha", "content-type", "content-length"}));
     EXPECT_EQ(str(reply->rawHeader("content-type")), "application/json");
     EXPECT_EQ(str(reply->rawHeader("ZETA")), "last-in-alphabet");
 }
