@@ -16,7 +16,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0)
+            if (run.run_type != Run::RT_Iteration || failed(run) || run.iterations == 0)
                 continue;
             const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
             auto [it, inserted] = best.emplace(run.run_name.function_name, seconds);
@@ -26,6 +26,15 @@ public:
     }
     // Seconds per iteration, by benchmark function name.
     std::map<std::string, double> best;
+
+private:
+    // Google Benchmark 1.8 replaced error_occurred with skipped (Debian 12 has 1.7, Debian 13 1.9).
+    template <class R> static bool failed(const R& run) {
+        if constexpr (requires { run.skipped; })
+            return run.skipped != 0;
+        else
+            return run.error_occurred;
+    }
 };
 
 } // namespace bench

@@ -43,6 +43,12 @@ VNetworkTransfer::~VNetworkTransfer() {
 namespace {
 
 // Raised when the reply is destroyed while its signals run, so that the engine stops touching it.
+// GCC 14 warns that the transfer keeps the guard's address after a return; it does only when the
+// transfer was destroyed too.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 struct DestroyGuard {
     explicit DestroyGuard(VNetworkTransfer& t) : transfer(t), previous(t.destroyedFlag) {
         t.destroyedFlag = &destroyed;
@@ -59,6 +65,9 @@ struct DestroyGuard {
     bool* previous;
     bool destroyed = false;
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 } // namespace
 
