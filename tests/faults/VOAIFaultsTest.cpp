@@ -245,13 +245,11 @@ TEST_F(Faults, TenThousandCallsWith256InFlightAllFinishWithFlatMemory) {
     use(server.url(""));
     api.setTimeOut(60s);
 
-    // The baseline is taken once every connection has served several calls: at 1,000 (four per
-    // connection) a loaded machine had not yet touched all the pages that stay in use.
-    constexpr int total = 10000, inFlight = 256, baseline = 2000;
+    constexpr int total = 10000, inFlight = 256;
     int started = 0, finished = 0, failures = 0, wrongBodies = 0;
-    std::size_t residentAtBaseline = 0;
+    std::size_t residentAt1000 = 0;
 #ifdef VOAI_FAULTS_ASAN
-    std::size_t heapAtBaseline = 0;
+    std::size_t heapAt1000 = 0;
 #endif
     std::function<void()> startOne = [&] {
         if (started == total)
@@ -273,10 +271,10 @@ TEST_F(Faults, TenThousandCallsWith256InFlightAllFinishWithFlatMemory) {
             if (bytes(got) != "{\"ok\": true }")
                 ++wrongBodies;
             ++finished;
-            if (finished == baseline) {
-                residentAtBaseline = residentBytes();
+            if (finished == 1000) {
+                residentAt1000 = residentBytes();
 #ifdef VOAI_FAULTS_ASAN
-                heapAtBaseline = __sanitizer_get_current_allocated_bytes();
+                heapAt1000 = __sanitizer_get_current_allocated_bytes();
 #endif
             }
             if (finished == total)
@@ -301,15 +299,23 @@ TEST_F(Faults, TenThousandCallsWith256InFlightAllFinishWithFlatMemory) {
     EXPECT_EQ(wrongBodies, 0);
     const std::size_t residentAtEnd = residentBytes();
     const double growthMb =
-        (static_cast<double>(residentAtEnd) - static_cast<double>(residentAtBaseline)) / (1024.0 * 1024.0);
+        (static_cast<double>(residentAtEnd) - static_cast<double>(residentAt1000)) / (1024.0 * 1024.0);
     std::printf(
-        "resident memory after %d calls %.1f MB, after %d %.1f MB (growth %.1f MB); %d connections\n", baseline,
-        static_cast<double>(residentAtBaseline) / (1024.0 * 1024.0), total,
+        "resident memory after 1,000 calls %.1f MB, after 10,000 %.1f MB (growth %.1f MB); %d connections\n",
+        static_cast<double>(residentAt1000) / (1024.0 * 1024.0),
         static_cast<double>(residentAtEnd) / (1024.0 * 1024.0), growthMb, server.connectionCount());
-    EXPECT_LT(growthMb, 32.0); // a fault check: growing with the number of calls, not a speed figure
+    // A fault check: growing with the number of calls, not a speed figure. Under ASan the sanitizer's
+    // own per-thread caches of the 256 server threads fill for a while (up to 35 MB was seen on a
+    // loaded machine, against a flat 0.2 MB without it), so the bound is wider there and the live
+    // heap below is the exact check.
+#ifdef VOAI_FAULTS_ASAN
+    EXPECT_LT(growthMb, 64.0);
+#else
+    EXPECT_LT(growthMb, 32.0);
+#endif
 #ifdef VOAI_FAULTS_ASAN
     const double heapGrowthMb =
-        (static_cast<double>(__sanitizer_get_current_allocated_bytes()) - static_cast<double>(heapAtBaseline)) /
+        (static_cast<double>(__sanitizer_get_current_allocated_bytes()) - static_cast<double>(heapAt1000)) /
         (1024.0 * 1024.0);
     std::printf("live heap growth %.2f MB\n", heapGrowthMb);
     EXPECT_LT(heapGrowthMb, 8.0);

@@ -192,7 +192,8 @@ private:
 };
 
 // nginx from the system, for what cpp-httplib cannot serve (HTTP/2 over TLS): started in the
-// foreground with a private prefix and stopped with the object. Callers skip when it is missing.
+// foreground with a private prefix and stopped with the object. Callers fail, naming it, when it is
+// missing.
 class NginxServer {
 public:
     NginxServer() = default;

@@ -7,7 +7,7 @@ tools=$2
 description=$3
 prism="$tools/node_modules/.bin/prism"
 if [ ! -x "$prism" ]; then
-  echo "the mock server is not installed (scripts/deps installs it with npm)" >&2
+  echo "the mock server is not installed at $prism (scripts/deps test installs it with npm)" >&2
   exit 1
 fi
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
