@@ -36,8 +36,12 @@ class VNetworkEngine;
 //   absent or not multipart/* is replaced by "multipart/form-data; boundary=..."; a multipart
 //   type gets the body's boundary parameter.
 // - Redirects (301, 302, 303, 307, 308) are followed up to maxRedirects(), never from https to
-//   http; 303 (and 301/302 after a POST) continue with GET and no body; Authorization, Cookie and
-//   Proxy-Authorization are dropped when the target's host or port differs from the request's.
+//   http; 303 (and 301/302 after a POST) continue with GET and no body. When the target's origin
+//   (scheme, host or port) differs from the request's, none of the request's headers go along
+//   except Accept, Accept-Language, Accept-Encoding and User-Agent, and Content-Type and
+//   Content-Encoding when the body is sent again: API keys in custom headers, Authorization,
+//   Cookie and the like never reach another origin. A redirect back to the request's origin
+//   carries every header again.
 // - TLS verifies the peer and the host name unless the request's VSslConfiguration says
 //   otherwise. No proxy is used unless setProxy() names one; environment variables are ignored.
 class VESSA_EXPORT VNetworkAccessManager : public VObject {

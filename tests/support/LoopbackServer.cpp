@@ -330,6 +330,7 @@ struct LoopbackServer::State {
     };
 
     bool tls = false;
+    std::string address = "127.0.0.1";
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
@@ -559,7 +560,7 @@ LoopbackServer::~LoopbackServer() {
     stop();
 }
 
-bool LoopbackServer::start() {
+bool LoopbackServer::start(const std::string& address) {
     State& s = *m_state;
     if (s.running)
         return true;
@@ -588,7 +589,8 @@ bool LoopbackServer::start() {
     srv.Patch(".*", httplib::Server::HandlerWithContentReader(withBody));
     srv.Delete(".*", httplib::Server::HandlerWithContentReader(withBody));
 
-    s.port = srv.bind_to_any_port("127.0.0.1");
+    s.address = address;
+    s.port = srv.bind_to_any_port(address);
     if (s.port <= 0)
         return false;
     {
@@ -628,7 +630,8 @@ int LoopbackServer::port() const {
 }
 
 std::string LoopbackServer::baseUrl() const {
-    return std::string(m_state->tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_state->port);
+    return std::string(m_state->tls ? "https" : "http") + "://" + m_state->address + ":" +
+           std::to_string(m_state->port);
 }
 
 std::string LoopbackServer::url(std::string_view path) const {

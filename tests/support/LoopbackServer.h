@@ -96,13 +96,14 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // Binds 127.0.0.1 on a free port and returns once the server accepts connections.
-    bool start();
+    // Binds the loopback address (127.0.0.1, or another of 127.0.0.0/8 for a second host) on a
+    // free port and returns once the server accepts connections.
+    bool start(const std::string& address = "127.0.0.1");
     void stop();
     bool isRunning() const;
 
     int port() const;
-    std::string baseUrl() const;                  // "http://127.0.0.1:<port>" or "https://..."
+    std::string baseUrl() const;                  // "http://<address>:<port>" or "https://..."
     std::string url(std::string_view path) const; // baseUrl() + path
     // The same server named "localhost", a second host for cross-host tests.
     std::string localhostUrl(std::string_view path) const;

@@ -3,6 +3,7 @@
 #include "VHttpFieldText.h"
 #include "VNetworkEngine.h"
 #include "VNetworkTransfer.h"
+#include "VRedirectDecision.h"
 
 #include <VessaCore/VFile.h>
 
@@ -14,14 +15,6 @@
 namespace detail {
 
 namespace {
-
-int effectivePort(const VUrl& url) {
-    return url.port(url.scheme() == u"https" ? 443 : 80);
-}
-
-bool sameHostAndPort(const VUrl& a, const VUrl& b) {
-    return a.host(VUrl::FullyEncoded) == b.host(VUrl::FullyEncoded) && effectivePort(a) == effectivePort(b);
-}
 
 // The request's multipart Content-Type with the body's boundary: another type is replaced, a
 // multipart type keeps its other parameters and gets this boundary.
@@ -158,7 +151,9 @@ void applyHeaderList(VNetworkTransfer& t, BodyFraming framing) {
     // are switched off ("Name:" removes one of libcurl's, "Name;" sends an empty value).
     CURL* e = t.curl.easy;
     const VHttpHeaders& headers = t.request.headers();
-    const bool crossHost = t.redirects > 0 && !sameHostAndPort(t.url, t.request.url());
+    // After a redirect to another origin than the request's, only headers that carry no
+    // credentials go along.
+    const bool otherOrigin = t.redirects > 0 && !sameOrigin(t.url, t.request.url());
     const bool multipart = streamed && t.body == VNetworkTransfer::Body::MultiPart;
     bool hasAccept = false, hasExpect = false, hasContentType = false;
     std::string& text = t.curl.headerText;
@@ -190,8 +185,7 @@ void applyHeaderList(VNetworkTransfer& t, BodyFraming framing) {
         const std::string_view value = headers.valueAt(i);
         if (name == "content-length" || name == "transfer-encoding")
             continue;
-        if (crossHost &&
-            (name == "authorization" || name == "cookie" || name == "proxy-authorization" || name == "host"))
+        if (otherOrigin && !keptAcrossOrigins(name, sendsBody))
             continue;
         if (t.bodyDropped && (name == "content-type" || name == "content-encoding"))
             continue;

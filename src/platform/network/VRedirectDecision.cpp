@@ -16,4 +16,16 @@ RedirectDecision decideRedirect(int status, std::string_view verb, const VUrl& f
     return {toGet ? RedirectDecision::FollowAsGet : RedirectDecision::Follow};
 }
 
+bool sameOrigin(const VUrl& a, const VUrl& b) {
+    const auto port = [](const VUrl& url) { return url.port(url.scheme() == u"https" ? 443 : 80); };
+    return a.scheme() == b.scheme() && a.host(VUrl::FullyEncoded) == b.host(VUrl::FullyEncoded) &&
+           port(a) == port(b);
+}
+
+bool keptAcrossOrigins(std::string_view name, bool bodySentAgain) {
+    if (name == "accept" || name == "accept-language" || name == "accept-encoding" || name == "user-agent")
+        return true;
+    return bodySentAgain && (name == "content-type" || name == "content-encoding");
+}
+
 } // namespace detail

@@ -1,6 +1,7 @@
 // Internal: whether and how the transport follows a redirect response, as a pure function of the
 // response's status, the verb of the exchange that got it, the URL it came from and the URL it
-// points to. Exported only so that the platform's tests can reach it. Callable from any thread.
+// points to; and which of the request's headers go along to another origin. Exported only so
+// that the platform's tests can reach it. Pure functions: callable from any thread.
 #pragma once
 
 #include <VessaCore/VGlobal.h>
@@ -33,5 +34,15 @@ struct RedirectDecision {
 // after a POST; everything else keeps its verb and body.
 VESSA_EXPORT RedirectDecision decideRedirect(int status, std::string_view verb, const VUrl& from,
                                              const VUrl& target);
+
+// Same scheme, host and port (a missing port is the scheme's default).
+VESSA_EXPORT bool sameOrigin(const VUrl& a, const VUrl& b);
+
+// Whether a header the request carries goes to a redirect target of another origin than the
+// request's own: only Accept, Accept-Language, Accept-Encoding and User-Agent, and, when the body
+// is sent again, Content-Type and Content-Encoding, which describe it. Every other header (API
+// keys, Authorization, Cookie, Host, custom ones) may carry a credential and stays behind.
+// `name` is lower-case.
+VESSA_EXPORT bool keptAcrossOrigins(std::string_view name, bool bodySentAgain);
 
 } // namespace detail

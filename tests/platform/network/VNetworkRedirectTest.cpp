@@ -1,5 +1,5 @@
 // Redirects: followed on the same host and to others, verbs and bodies after each status,
-// credentials kept from other hosts, https to http refused, the limit.
+// headers that may carry credentials kept from other origins, https to http refused, the limit.
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VFile.h>
 #include <VessaNetwork/VFormDataBuilder.h>
@@ -11,8 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace nettest;
+using loopback::HeaderList;
 using loopback::LoopbackServer;
 using loopback::RecordedRequest;
 
@@ -130,43 +134,90 @@ TEST_F(RedirectTest, StreamedBodyIsSentAgainFromItsStart) {
     EXPECT_EQ(rec.parts[1].content, std::string(100000, 'u'));
 }
 
-TEST_F(RedirectTest, CredentialsAreNotCarriedToAnotherHost) {
-    // 127.0.0.1 and localhost reach the same server under two host names.
-    server.on("GET", "/away", LoopbackServer::redirect(302, server.localhostUrl("/target")));
-    server.on("GET", "/stay", LoopbackServer::redirect(302, "/target"));
-    auto credentialed = [&](const std::string& url) {
-        VNetworkRequest request = requestFor(url);
-        request.setRawHeader("Authorization", "Bearer secret-token");
-        request.setRawHeader("Cookie", "session=abc");
-        request.setRawHeader("X-Other", "kept");
-        return request;
+// Every hop of the table starts at the server on 127.0.0.1 with a POST that carries credentials
+// in every way a client puts them (API keys in custom headers included) and records what arrives
+// where the redirect points: another host name for the same server, another port, another address,
+// or the same origin; and once there and back again.
+TEST_F(RedirectTest, NoHeaderOutsideTheAllowListReachesAnotherOrigin) {
+    LoopbackServer otherPort;
+    LoopbackServer otherHost;
+    ASSERT_TRUE(otherPort.start());
+    ASSERT_TRUE(otherHost.start("127.0.0.2"));
+    server.on("", "/back", LoopbackServer::redirect(307, server.url("/target")));
+    const HeaderList callerHeaders = {
+        {"Authorization", "Bearer secret-token"},
+        {"Cookie", "session=abc"},
+        {"Proxy-Authorization", "Basic cHJveHk6c2VjcmV0"},
+        {"api_key", "key-1"},
+        {"X-API-Key", "key-2"},
+        {"X-Other", "harmless"},
+        {"Accept", "application/json"},
+        {"Accept-Language", "de"},
+        {"Accept-Encoding", "identity"},
+        {"User-Agent", "test-client/1"},
+        {"Content-Type", "text/plain"},
     };
-    VNetworkReply* away = run(manager.get(credentialed(server.url("/away"))));
-    EXPECT_EQ(away->error(), VNetworkReply::NoError) << away->errorString().toStdString();
-    EXPECT_EQ(away->url().host().toStdString(), "localhost");
-    VNetworkReply* stay = run(manager.get(credentialed(server.url("/stay"))));
-    EXPECT_EQ(stay->error(), VNetworkReply::NoError);
+    const std::set<std::string> allowed = {"accept", "accept-language", "accept-encoding", "user-agent"};
+    const std::set<std::string> describeTheBody = {"content-type"};
+    const std::set<std::string> transportOwn = {"host", "content-length"};
 
-    const auto finals = at("/target");
-    ASSERT_EQ(finals.size(), 2u);
-    EXPECT_EQ(finals[0].header("host"), "localhost:" + std::to_string(server.port()));
-    EXPECT_FALSE(finals[0].hasHeader("authorization"));
-    EXPECT_FALSE(finals[0].hasHeader("cookie"));
-    EXPECT_EQ(finals[0].header("x-other"), "kept");
-    EXPECT_EQ(finals[1].header("authorization"), "Bearer secret-token");
-    EXPECT_EQ(finals[1].header("cookie"), "session=abc");
-}
+    struct Target {
+        const char* name;
+        std::string url;
+        LoopbackServer* at;
+        bool sameOrigin;
+    };
+    const Target targets[] = {
+        {"other host name", server.localhostUrl("/target"), &server, false},
+        {"other port", otherPort.url("/target"), &otherPort, false},
+        {"other host", otherHost.url("/target"), &otherHost, false},
+        {"same origin", "/target", &server, true},
+        {"there and back", otherPort.url("/bounce"), &server, true},
+    };
+    otherPort.on("", "/bounce", LoopbackServer::redirect(307, server.url("/target")));
+    for (const int status : {301, 302, 303, 307, 308}) {
+        const bool bodyKept = status == 307 || status == 308;
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::to_string(status) + " to " + target.name);
+            server.clearRequests();
+            otherPort.clearRequests();
+            otherHost.clearRequests();
+            for (LoopbackServer* s : {&server, &otherPort, &otherHost})
+                s->on("", "/target", [](const RecordedRequest&, httplib::Response& res) {
+                    res.set_content("arrived", "text/plain");
+                });
+            server.on("", "/from", LoopbackServer::redirect(status, target.url));
+            VNetworkRequest request = requestFor(server.url("/from"));
+            for (const auto& [name, value] : callerHeaders)
+                ASSERT_TRUE(request.setRawHeader(VString::fromUtf8(name), VString::fromUtf8(value)));
+            VNetworkReply* reply = run(manager.post(request, VByteArray("payload")));
+            EXPECT_EQ(reply->error(), VNetworkReply::NoError) << reply->errorString().toStdString();
+            EXPECT_EQ(str(reply->readAll()), "arrived");
+            delete reply;
 
-TEST_F(RedirectTest, AnotherPortIsAnotherHost) {
-    LoopbackServer other;
-    ASSERT_TRUE(other.start());
-    server.on("GET", "/away", LoopbackServer::redirect(307, other.url("/there")));
-    VNetworkRequest request = requestFor(server.url("/away"));
-    request.setRawHeader("Authorization", "Basic dXNlcjpwYXNz");
-    VNetworkReply* reply = run(manager.get(request));
-    EXPECT_EQ(reply->error(), VNetworkReply::NoError);
-    ASSERT_TRUE(other.lastRequest());
-    EXPECT_FALSE(other.lastRequest()->hasHeader("authorization"));
+            std::vector<RecordedRequest> arrived;
+            for (const RecordedRequest& r : target.at->requests())
+                if (r.path == "/target")
+                    arrived.push_back(r);
+            ASSERT_EQ(arrived.size(), 1u);
+            const RecordedRequest& last = arrived.front();
+            EXPECT_EQ(last.body, bodyKept ? "payload" : "");
+            for (const std::string& name : last.headerNames()) {
+                const bool fine = target.sameOrigin || allowed.count(name) || transportOwn.count(name) ||
+                                  (bodyKept && describeTheBody.count(name));
+                EXPECT_TRUE(fine) << name << " reached another origin";
+            }
+            for (const char* name : {"accept", "accept-language", "accept-encoding", "user-agent"})
+                EXPECT_TRUE(last.hasHeader(name)) << name;
+            EXPECT_EQ(last.hasHeader("content-type"), bodyKept);
+            if (target.sameOrigin) { // the request's own origin gets everything
+                EXPECT_EQ(last.header("authorization"), "Bearer secret-token");
+                EXPECT_EQ(last.header("api_key"), "key-1");
+                EXPECT_EQ(last.header("x-api-key"), "key-2");
+                EXPECT_EQ(last.header("cookie"), "session=abc");
+            }
+        }
+    }
 }
 
 TEST_F(RedirectTest, LimitAndDisabledFollowing) {

@@ -55,3 +55,22 @@ TEST(RedirectDecision, VerbStatusAndTargetDecideTheNextExchange) {
         EXPECT_EQ(d.reason != nullptr, c.action == Refuse);
     }
 }
+
+TEST(RedirectDecision, OriginsCompareSchemeHostAndEffectivePort) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"http://h/a", "http://h:80/b?q", true},
+        {"https://h/", "https://h:443/", true},
+        {"http://H/", "http://h/", true},
+        {"http://h/", "https://h/", false},
+        {"http://h:8080/", "https://h:8080/", false},
+        {"http://h/", "http://h:8080/", false},
+        {"http://h/", "http://other/", false},
+        {"http://127.0.0.1/", "http://localhost/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(detail::sameOrigin(VUrl(c.a), VUrl(c.b)), c.same) << c.a << " " << c.b;
+}
