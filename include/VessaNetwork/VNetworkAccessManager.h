@@ -12,6 +12,8 @@
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VNetworkRequest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <memory>
 
 class VHttpMultiPart;
@@ -83,6 +85,25 @@ public:
     // "http://host:port" of a proxy for every request; empty (default) means none.
     VByteArray proxy() const;
     void setProxy(const VByteArray& proxyUrl);
+
+    // The most bytes of a response body held in memory, as received and as decoded by the library
+    // (VNetworkReply::maxResponseSize), for requests that set no limit of their own. A body that
+    // grows past it, or announces a Content-Length above it, stops the transfer at once with
+    // ResponseTooLargeError, and what was received is dropped. 0 means no limit; a negative value
+    // counts as 0. Default: DefaultMaxResponseSize.
+    static constexpr std::int64_t DefaultMaxResponseSize = std::int64_t{256} << 20; // 256 MiB
+    std::int64_t maxResponseSize() const;
+    void setMaxResponseSize(std::int64_t bytes);
+    // Time allowed for connecting (name resolution, TCP and TLS handshakes) within a request's
+    // transfer timeout; default 30 s. Past it the reply fails with TimeoutError. 0 leaves
+    // libcurl's own limit of 300 s.
+    std::chrono::milliseconds connectTimeout() const;
+    void setConnectTimeout(std::chrono::milliseconds timeout);
+    // A transfer during which no byte is received or sent for this long fails with TimeoutError;
+    // 0 (default) means no such limit. Counted from the start of each exchange (a redirect starts
+    // another), so it also bounds the wait for a silent server's first byte.
+    std::chrono::milliseconds idleTimeout() const;
+    void setIdleTimeout(std::chrono::milliseconds timeout);
 
     // Replies started and not finished yet.
     int runningReplies() const;

@@ -39,7 +39,7 @@ public:
         RemoteHostClosedError,
         // The host name did not resolve.
         HostNotFoundError,
-        // The request's transfer timeout passed (or connecting took too long).
+        // The request's transfer timeout passed, or the manager's connect or idle timeout.
         TimeoutError,
         // abort() was called, or the manager went away.
         OperationCanceledError,
@@ -61,8 +61,10 @@ public:
         ContentReadError,
         // A redirect needs the body again but the body device cannot go back to its start.
         ContentReSendError,
-        // The server's response broke HTTP.
+        // The server's response broke HTTP, or was not HTTP at all.
         ProtocolFailure,
+        // The response body is larger than the reply's maxResponseSize(), or announced to be.
+        ResponseTooLargeError,
         UnknownNetworkError,
     };
 
@@ -104,6 +106,11 @@ public:
     // or an empty view when there is none. Valid until the reply is deleted or a redirect is
     // followed. For a few lookups this is cheaper than headers(), which builds the collection.
     std::string_view lastRawHeader(std::string_view name) const;
+
+    // The most bytes of the body held in memory for this reply (0: no limit): the request's limit,
+    // or the manager's when the request sets none. Past it the transfer fails with
+    // ResponseTooLargeError; the library's decoding holds decoded bodies to it too.
+    std::int64_t maxResponseSize() const;
 
     // Body bytes received and not read yet.
     std::int64_t bytesAvailable() const;

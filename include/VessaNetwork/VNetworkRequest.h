@@ -1,4 +1,5 @@
-// VNetworkRequest: what to send (URL, headers, transfer timeout, TLS settings), handed to the
+// VNetworkRequest: what to send (URL, headers, transfer timeout, response size limit, TLS
+// settings), handed to the
 // access managers. Headers are held in a VHttpHeaders collection, so invalid names and values
 // never get in.
 // Thread-safety: a value type; distinct objects may be used from any thread.
@@ -13,6 +14,7 @@
 #include <VessaNetwork/VSslConfiguration.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -66,6 +68,11 @@ public:
     std::chrono::milliseconds transferTimeout() const { return data().transferTimeout; }
     void setTransferTimeout(std::chrono::milliseconds timeout) { mutableData().transferTimeout = timeout; }
 
+    // The most bytes of the response body held in memory, received or decoded: 0 means no
+    // limit, -1 (default) the manager's limit (VNetworkAccessManager::setMaxResponseSize).
+    std::int64_t maxResponseSize() const { return data().maxResponseSize; }
+    void setMaxResponseSize(std::int64_t bytes) { mutableData().maxResponseSize = bytes < 0 ? -1 : bytes; }
+
     const VSslConfiguration& sslConfiguration() const { return data().sslConfiguration; }
     void setSslConfiguration(const VSslConfiguration& configuration) {
         mutableData().sslConfiguration = configuration;
@@ -85,6 +92,7 @@ private:
         VHttpHeaders headers;
         VSslConfiguration sslConfiguration;
         std::chrono::milliseconds transferTimeout{0};
+        std::int64_t maxResponseSize = -1;
         friend bool operator==(const Data& a, const Data& b) = default;
     };
     static const Data& emptyData();

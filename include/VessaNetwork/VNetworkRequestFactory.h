@@ -13,6 +13,7 @@
 #include <VessaNetwork/VSslConfiguration.h>
 
 #include <chrono>
+#include <cstdint>
 #include <utility>
 
 // createRequest(text) reads the text as a path, optionally followed by "?" and a query (and "#"
@@ -30,7 +31,8 @@
 //   request URL ("/v1/pets"); the transport refuses to send such a request with a clear error, so
 //   resolve the base against the document's own URL first. An empty base gives "/pets".
 // The request carries a copy of the common headers, plus "Authorization" from the credentials
-// below when set and the common headers hold none, the transfer timeout and the TLS settings.
+// below when set and the common headers hold none, the transfer timeout, the response size limit
+// and the TLS settings.
 class VESSA_EXPORT VNetworkRequestFactory {
 public:
     VNetworkRequestFactory() = default;
@@ -47,6 +49,11 @@ public:
     // Zero means no limit.
     std::chrono::milliseconds transferTimeout() const { return d.read().transferTimeout; }
     void setTransferTimeout(std::chrono::milliseconds timeout) { d.write().transferTimeout = timeout; }
+
+    // Given to every request (VNetworkRequest::setMaxResponseSize): 0 no limit, -1 (default) the
+    // manager's limit.
+    std::int64_t maxResponseSize() const { return d.read().maxResponseSize; }
+    void setMaxResponseSize(std::int64_t bytes) { d.write().maxResponseSize = bytes < 0 ? -1 : bytes; }
 
     VSslConfiguration sslConfiguration() const { return d.read().sslConfiguration; }
     void setSslConfiguration(const VSslConfiguration& configuration) {
@@ -83,6 +90,7 @@ private:
         VString userName;
         VString password;
         std::chrono::milliseconds transferTimeout{0};
+        std::int64_t maxResponseSize = -1;
         friend bool operator==(const Data& a, const Data& b) = default;
     };
     VSharedRecord<Data> d;

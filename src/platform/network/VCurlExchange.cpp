@@ -51,6 +51,8 @@ std::size_t readCallback(char* data, std::size_t size, std::size_t count, void* 
         return CURL_READFUNC_ABORT;
     }
     t.sent += n;
+    if (t.idleTimer)
+        t.lastActivity = std::chrono::steady_clock::now();
     if (n > 0 && t.engine)
         t.engine->markPending(t, VNetworkTransfer::Upload);
     return static_cast<std::size_t>(n);
@@ -230,6 +232,8 @@ void applyHeaderList(VNetworkTransfer& t, BodyFraming framing) {
 }
 
 std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, const VNetworkTransfer& t) {
+    if (t.curl.outOfMemory)
+        return {VNetworkReply::UnknownNetworkError, VString("Out of memory for the response")};
     const VString detail =
         VString::fromUtf8(t.curl.errorBuffer[0] ? t.curl.errorBuffer : curl_easy_strerror(code));
     using R = VNetworkReply;
@@ -272,6 +276,9 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
     case CURLE_PARTIAL_FILE:
         return {R::RemoteHostClosedError, VString("Remote host closed the connection: ") + detail};
     case CURLE_UNSUPPORTED_PROTOCOL:
+        // Only http and https URLs reach libcurl: this is its answer to a reply that is not HTTP
+        // (which it would have to take for HTTP/0.9).
+        return {R::ProtocolFailure, VString("Protocol error: the reply is not HTTP: ") + detail};
     case CURLE_URL_MALFORMAT:
         return {R::ProtocolUnknownError, VString("Unsupported or malformed URL: ") + detail};
     case CURLE_COULDNT_RESOLVE_PROXY:

@@ -13,6 +13,7 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,15 @@ struct VCurlExchange {
     // Set by a callback that stopped the exchange, for the reply's error.
     VNetworkReply::NetworkError abortReason = VNetworkReply::NoError;
     VString abortText;
+    bool outOfMemory = false; // a callback could not hold what it was given
+
+    // For a header or write callback that stops the exchange: records why, and returns what
+    // makes libcurl stop.
+    std::size_t refuse(VNetworkReply::NetworkError reason, const VString& text) {
+        abortReason = reason;
+        abortText = text;
+        return 0;
+    }
 };
 
 struct VNetworkTransfer;

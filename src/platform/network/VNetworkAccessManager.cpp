@@ -90,6 +90,24 @@ VByteArray VNetworkAccessManager::proxy() const {
 void VNetworkAccessManager::setProxy(const VByteArray& proxyUrl) {
     m_engine->proxy = proxyUrl;
 }
+std::int64_t VNetworkAccessManager::maxResponseSize() const {
+    return m_engine->maxResponseSize;
+}
+void VNetworkAccessManager::setMaxResponseSize(std::int64_t bytes) {
+    m_engine->maxResponseSize = std::max<std::int64_t>(0, bytes);
+}
+std::chrono::milliseconds VNetworkAccessManager::connectTimeout() const {
+    return m_engine->connectTimeout;
+}
+void VNetworkAccessManager::setConnectTimeout(std::chrono::milliseconds timeout) {
+    m_engine->connectTimeout = std::max(std::chrono::milliseconds(0), timeout);
+}
+std::chrono::milliseconds VNetworkAccessManager::idleTimeout() const {
+    return m_engine->idleTimeout;
+}
+void VNetworkAccessManager::setIdleTimeout(std::chrono::milliseconds timeout) {
+    m_engine->idleTimeout = std::max(std::chrono::milliseconds(0), timeout);
+}
 int VNetworkAccessManager::runningReplies() const {
     return m_engine->running();
 }

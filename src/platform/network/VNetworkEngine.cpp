@@ -14,9 +14,33 @@ namespace detail {
 
 namespace {
 
-// Reserving the announced body size avoids re-copying large downloads; a larger announcement is
-// not trusted with memory up front.
+// Reserving the announced body size avoids re-copying large downloads; without a size limit, a
+// larger announcement is not trusted with memory up front.
 constexpr std::int64_t kMaxReserve = 64 << 20;
+// Under a size limit, a body of unknown length that outgrows this takes the rest of its allowance
+// at once: reserved address space costs no memory until written, while each doubling copies the
+// body and holds it twice for a moment.
+constexpr std::size_t kEagerReserve = 1 << 20;
+
+VString tooLargeText(std::int64_t limit) {
+    return VString("The response is larger than its limit of %1 bytes").arg(limit);
+}
+
+// Room in the transfer's buffer for `more` bytes of body.
+void makeRoom(VNetworkTransfer& t, std::size_t more) {
+    std::string& buffer = t.buffer;
+    const std::size_t needed = buffer.size() + more;
+    if (needed <= buffer.capacity() || t.readBufferSize > 0)
+        return; // a reader that keeps the buffer short takes what append gives
+    const auto limit = static_cast<std::size_t>(t.maxResponseSize);
+    std::size_t room = 0;
+    if (buffer.capacity() == 0 && t.expected > 0)
+        room = static_cast<std::size_t>(std::min(t.expected, limit ? t.maxResponseSize : kMaxReserve));
+    else if (limit && buffer.capacity() >= kEagerReserve)
+        room = t.readOffset + limit; // the writer never lets the body held pass the limit
+    if (room > needed)
+        buffer.reserve(room);
+}
 
 void initialiseCurl() {
     static std::once_flag once;
@@ -193,6 +217,7 @@ VNetworkReply* VNetworkEngine::start(const VNetworkRequest& request, const VByte
     t.multiPart = multiPart;
     if (request.transferTimeout().count() > 0)
         t.deadline = std::chrono::steady_clock::now() + request.transferTimeout();
+    t.maxResponseSize = request.maxResponseSize() >= 0 ? request.maxResponseSize() : maxResponseSize;
 
     if (m_dead) {
         t.state = VNetworkTransfer::State::Finished;
@@ -310,6 +335,12 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
         }
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     }
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+    if (idleTimeout.count() > 0) {
+        t.lastActivity = std::chrono::steady_clock::now();
+        if (!t.idleTimer)
+            watchIdle(t, idleTimeout);
+    }
 
     if (https)
         applyTls(e, t.request.sslConfiguration());
@@ -345,6 +376,31 @@ void VNetworkEngine::release(VNetworkTransfer& t) {
         t.curl.easy = nullptr;
     }
     t.source.reset();
+    if (t.idleTimer) {
+        if (VEventLoop* loop = m_bridge.loop())
+            loop->cancelTimer(t.idleTimer);
+        t.idleTimer = 0;
+    }
+}
+
+void VNetworkEngine::watchIdle(VNetworkTransfer& t, std::chrono::milliseconds after) {
+    // One timer per transfer, moved on only when it fires: the callbacks just note the time.
+    std::weak_ptr<VNetworkEngine> weak = weak_from_this();
+    const std::uint64_t id = t.id;
+    t.idleTimer = m_bridge.loop()->startTimer(after, [weak, id] {
+        const std::shared_ptr<VNetworkEngine> self = weak.lock();
+        VNetworkTransfer* found = self ? self->m_transfers.find(id) : nullptr;
+        if (!found)
+            return;
+        found->idleTimer = 0;
+        const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - found->lastActivity);
+        if (quiet < self->idleTimeout)
+            self->watchIdle(*found, self->idleTimeout - quiet);
+        else
+            self->finish(id, VNetworkReply::TimeoutError,
+                         VString("No data received or sent for %1 ms").arg(self->idleTimeout.count()));
+    });
 }
 
 void VNetworkEngine::detach(VNetworkTransfer& t) {
@@ -380,6 +436,11 @@ void VNetworkEngine::finish(std::uint64_t id, VNetworkReply::NetworkError error,
     t.state = VNetworkTransfer::State::Finished;
     t.error = error;
     t.errorString = text;
+    if (error == VNetworkReply::ResponseTooLargeError) {
+        // Part of a body that was too large to hold is of no use, and its memory is freed now.
+        t.buffer = std::string();
+        t.readOffset = 0;
+    }
 
     std::shared_ptr<VNetworkEngine> self = shared_from_this();
     VNetworkReply* reply = t.q;
@@ -571,17 +632,28 @@ void VNetworkEngine::followRedirect(VNetworkTransfer& t) {
 std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::size_t count, void* userp) {
     auto& t = *static_cast<VNetworkTransfer*>(userp);
     const std::size_t length = size * count;
+    if (t.idleTimer)
+        t.lastActivity = std::chrono::steady_clock::now();
     if (t.headersComplete)
         return length; // trailers
-    const VNetworkReplyState::HeadLine taken = t.takeHeadLine(std::string_view(data, length));
-    if (taken == VNetworkReplyState::HeadLine::Refused) {
-        // libcurl 7.x refuses such a head itself; 8.x passes the line on.
-        t.curl.abortReason = VNetworkReply::ProtocolFailure;
-        t.curl.abortText = VString("Protocol error: the first header line is folded onto nothing");
+    VNetworkReplyState::HeadLine taken;
+    try {
+        taken = t.takeHeadLine(std::string_view(data, length));
+    } catch (const std::bad_alloc&) {
+        t.curl.outOfMemory = true;
         return 0;
     }
+    if (taken == VNetworkReplyState::HeadLine::Refused)
+        // libcurl 7.x refuses such a head itself; 8.x passes the line on.
+        return t.curl.refuse(VNetworkReply::ProtocolFailure,
+                             "Protocol error: the first header line is folded onto nothing");
     if (taken != VNetworkReplyState::HeadLine::Complete)
         return length;
+    // libcurl reads a Content-Length too large for it as "unknown" and then takes a closed
+    // connection for the end of the body; an invalid one leaves the end of the body unknown.
+    std::int64_t contentLength = -1;
+    if (!t.contentLength(contentLength))
+        return t.curl.refuse(VNetworkReply::ProtocolFailure, "Protocol error: invalid Content-Length");
     VNetworkEngine* engine = t.engine;
     if (engine && engine->maxRedirects > 0 && isRedirectStatus(t.status) && t.hasField("location")) {
         t.discardBody = true;
@@ -591,6 +663,8 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
     if (t.currentVerb != "HEAD" && t.curl.easy &&
         curl_easy_getinfo(t.curl.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
         t.expected = announced >= 0 ? announced : -1;
+    if (t.maxResponseSize > 0 && t.expected > t.maxResponseSize && t.status != 204 && t.status != 304)
+        return t.curl.refuse(VNetworkReply::ResponseTooLargeError, tooLargeText(t.maxResponseSize));
     if (engine)
         engine->markPending(t, VNetworkTransfer::MetaData);
     return length;
@@ -599,6 +673,8 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
 std::size_t VNetworkEngine::writeCallback(char* data, std::size_t size, std::size_t count, void* userp) {
     auto& t = *static_cast<VNetworkTransfer*>(userp);
     const std::size_t length = size * count;
+    if (t.idleTimer)
+        t.lastActivity = std::chrono::steady_clock::now();
     if (t.discardBody)
         return length;
     if (t.readBufferSize > 0 && t.available() >= t.readBufferSize) {
@@ -609,9 +685,15 @@ std::size_t VNetworkEngine::writeCallback(char* data, std::size_t size, std::siz
         t.buffer.clear();
         t.readOffset = 0;
     }
-    if (t.buffer.capacity() == 0 && t.expected > 0 && t.readBufferSize == 0)
-        t.buffer.reserve(static_cast<std::size_t>(std::min(t.expected, kMaxReserve)));
-    t.buffer.append(data, length);
+    if (t.maxResponseSize > 0 && t.available() + static_cast<std::int64_t>(length) > t.maxResponseSize)
+        return t.curl.refuse(VNetworkReply::ResponseTooLargeError, tooLargeText(t.maxResponseSize));
+    try {
+        makeRoom(t, length);
+        t.buffer.append(data, length);
+    } catch (const std::bad_alloc&) {
+        t.curl.outOfMemory = true;
+        return 0;
+    }
     t.received += static_cast<std::int64_t>(length);
     if (t.engine)
         t.engine->markPending(t, VNetworkTransfer::Download | VNetworkTransfer::ReadyRead);

@@ -13,6 +13,7 @@
 #include <VessaCore/VUrl.h>
 #include <VessaNetwork/VHttpHeaders.h>
 #include <VessaNetwork/VHttpMultiPart.h>
+#include <VessaNetwork/VNetworkAccessManager.h>
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VNetworkRequest.h>
 
@@ -54,6 +55,9 @@ public:
     void markPending(VNetworkTransfer& t, unsigned events);
 
     int maxRedirects = 10;
+    std::int64_t maxResponseSize = VNetworkAccessManager::DefaultMaxResponseSize;
+    std::chrono::milliseconds connectTimeout{30000};
+    std::chrono::milliseconds idleTimeout{0};
     int maxConnectionsPerHost = 0;
     void setMaxConnectionsPerHost(int count);
     VByteArray proxy;
@@ -77,6 +81,8 @@ private:
     bool beginExchange(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code);
     bool configure(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code);
     void release(VNetworkTransfer& t);
+    // Checks the manager's idle timeout for the transfer `after` from now.
+    void watchIdle(VNetworkTransfer& t, std::chrono::milliseconds after);
     void finish(std::uint64_t id, VNetworkReply::NetworkError error, const VString& text);
     void failLater(VNetworkTransfer& t, VNetworkReply::NetworkError error, const VString& text);
     void followRedirect(VNetworkTransfer& t);

@@ -87,6 +87,10 @@ std::string_view VNetworkReply::lastRawHeader(std::string_view name) const {
     return d->lastFieldValue(name);
 }
 
+std::int64_t VNetworkReply::maxResponseSize() const {
+    return d->maxResponseSize;
+}
+
 std::int64_t VNetworkReply::bytesAvailable() const {
     return d->available();
 }

@@ -4,6 +4,8 @@
 #include "platform/core/VBufferPool.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 namespace detail {
 
@@ -96,6 +98,31 @@ bool VNetworkReplyState::hasField(std::string_view name) const {
         if (isFieldNamed(takeLine(lines), name))
             return true;
     return false;
+}
+
+bool VNetworkReplyState::contentLength(std::int64_t& length) const {
+    length = -1;
+    std::string_view lines = m_headerLines;
+    while (!lines.empty()) {
+        const std::string_view line = takeLine(lines);
+        if (!isFieldNamed(line, "content-length"))
+            continue;
+        std::string_view values = line.substr(15);
+        while (true) {
+            const std::size_t comma = values.find(',');
+            const std::string_view value = fieldTrimmed(values.substr(0, comma));
+            std::int64_t parsed = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
+                value[0] == '-' || (length >= 0 && parsed != length))
+                return false;
+            length = parsed;
+            if (comma == std::string_view::npos)
+                break;
+            values = values.substr(comma + 1);
+        }
+    }
+    return true;
 }
 
 const VHttpHeaders& VNetworkReplyState::finalHeaders() {

@@ -57,6 +57,10 @@ struct VNetworkReplyState {
     std::string_view lastFieldValue(std::string_view name);
     // Whether the received lines hold a field of this name (before the head is complete too).
     bool hasField(std::string_view name) const;
+    // The head's Content-Length into `length`, -1 when there is none. False when a value is not a
+    // decimal number of at most 63 bits or the values disagree ("5, 5" is one value): such a head
+    // cannot tell where the body ends.
+    bool contentLength(std::int64_t& length) const;
     // Forgets the response of the exchange in progress (a redirect is followed).
     void resetResponse();
 
@@ -64,6 +68,7 @@ struct VNetworkReplyState {
     std::string buffer;
     std::size_t readOffset = 0;
     std::int64_t readBufferSize = 0;
+    std::int64_t maxResponseSize = 0; // bytes of the body held at most; 0: no limit
     bool paused = false;
     std::int64_t received = 0;
     std::int64_t expected = -1;

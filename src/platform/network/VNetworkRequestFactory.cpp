@@ -37,6 +37,8 @@ VNetworkRequest VNetworkRequestFactory::createRequest(const VString& path) const
     }
     request.setHeaders(std::move(headers));
     request.setTransferTimeout(f.transferTimeout);
+    if (f.maxResponseSize >= 0)
+        request.setMaxResponseSize(f.maxResponseSize);
     request.setSslConfiguration(f.sslConfiguration);
     return request;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <VessaCore/VByteArray.h>
+#include <VessaCore/VEventLoop.h>
 #include <VessaCore/VPointer.h>
 #include <VessaNetwork/VHttpMultiPart.h>
 #include <VessaNetwork/VNetworkReply.h>
@@ -60,8 +61,11 @@ struct VNetworkTransfer : VNetworkReplyState {
     bool bodyDropped = false;
     int redirects = 0;
     std::chrono::steady_clock::time_point deadline{}; // zero: none
-    bool discardBody = false;                         // the response is a redirect that will be followed
-    unsigned pending = 0;                             // PendingEvent bits not emitted yet
+    // The manager's idle timeout: the timer that checks it, and when bytes last moved.
+    VEventLoop::TimerId idleTimer = 0;
+    std::chrono::steady_clock::time_point lastActivity{};
+    bool discardBody = false; // the response is a redirect that will be followed
+    unsigned pending = 0;     // PendingEvent bits not emitted yet
 
     VCurlExchange curl;
 };
