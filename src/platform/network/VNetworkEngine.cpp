@@ -22,6 +22,20 @@ constexpr std::int64_t kMaxReserve = 64 << 20;
 // body and holds it twice for a moment.
 constexpr std::size_t kEagerReserve = 1 << 20;
 
+// The URL for an error text, which may end up in a log: without user information, and with "***"
+// for the values of the query, which often carry keys.
+VString urlForMessages(const VUrl& url) {
+    VUrl shown = url;
+    shown.setUserInfo(VString());
+    if (shown.hasQuery()) {
+        VUrlQuery names;
+        for (const auto& [name, value] : VUrlQuery(shown).queryItems(VUrl::FullyEncoded))
+            names.addQueryItem(name, value.isEmpty() ? VString() : VString("***"));
+        shown.setQuery(names);
+    }
+    return shown.toString();
+}
+
 VString tooLargeText(std::int64_t limit) {
     return VString("The response is larger than its limit of %1 bytes").arg(limit);
 }
@@ -254,7 +268,7 @@ bool VNetworkEngine::beginExchange(VNetworkTransfer& t, VString* error, VNetwork
         return false;
     }
     if (url.isRelative()) {
-        *error = VString("Cannot send a request for the relative URL \"") + url.toDisplayString() +
+        *error = VString("Cannot send a request for the relative URL \"") + urlForMessages(url) +
                  "\"; resolve it against an absolute base URL first";
         return false;
     }
@@ -269,7 +283,7 @@ bool VNetworkEngine::beginExchange(VNetworkTransfer& t, VString* error, VNetwork
     authority = authority.substr(0, authority.find_first_of("/?#"));
     authority = authority.substr(authority.find('@') == std::string_view::npos ? 0 : authority.find('@') + 1);
     if (authority.empty() || authority.front() == ':') {
-        *error = VString("The URL \"") + url.toDisplayString() + "\" names no host";
+        *error = VString("The URL \"") + urlForMessages(url) + "\" names no host";
         return false;
     }
     if (!VHttpHeaders::isValidName(t.verb)) {

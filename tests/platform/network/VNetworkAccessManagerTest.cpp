@@ -414,6 +414,20 @@ TEST_F(AccessManagerTest, RelativeUrlErrorSaysWhatToDo) {
     EXPECT_NE(text.find("/v1/pets"), std::string::npos) << text;
 }
 
+// Error texts end up in logs: the URLs in them show neither user information nor query values.
+TEST_F(AccessManagerTest, UrlsInErrorTextsKeepCredentialsOut) {
+    for (const char* url :
+         {"/v1/pets?api_key=s3cret&limit=5", "http://user:s3cret@:8080/v1/pets?token=s3cret"}) {
+        SCOPED_TRACE(url);
+        VNetworkReply* reply = finished(manager.get(requestFor(url)));
+        const std::string text = reply->errorString().toStdString();
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+        EXPECT_EQ(text.find("user"), std::string::npos) << text;
+        EXPECT_NE(text.find("/v1/pets?"), std::string::npos) << text;
+        delete reply;
+    }
+}
+
 TEST(AccessManagerWithoutLoop, RequestFinishesAtOnceWithAnError) {
     ASSERT_EQ(VEventLoop::current(), nullptr);
     VNetworkAccessManager manager;
