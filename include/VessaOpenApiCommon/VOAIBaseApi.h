@@ -39,8 +39,8 @@ public:
     // What a generated operation keeps for a reply in flight, to deliver its result once the
     // reply has finished. The base object only stores and returns it.
     struct VOAICallerInfo {
-        VPointer<VObject> context;  // the caller's context object; reads null once it is destroyed
-        VSlotObjectPtr callback;    // the caller's callable, shared
+        VPointer<VObject> context; // the caller's context object; reads null once it is destroyed
+        VSlotObjectPtr callback;   // the caller's callable, shared
     };
 
     // Creates a network access manager and a REST access manager over it, both children of this
@@ -57,6 +57,13 @@ public:
     VString password() const;
     // The request factory's transfer timeout.
     void setTimeOut(std::chrono::milliseconds timeOut);
+    // The most bytes of a response body one call holds in memory, as received and as decoded:
+    // past it the reply fails with ResponseTooLargeError, or parseResponse gives an empty body
+    // with the outcome OverLimit. 0 means no limit. Written into the request factory; until it is
+    // set, the network access manager's limit applies (256 MiB unless changed there), and that
+    // is what maxResponseSize() reports. Not reflected.
+    void setMaxResponseSize(std::int64_t bytes);
+    std::int64_t maxResponseSize() const;
     void setSslConfiguration(VSslConfiguration config);
     VSslConfiguration sslConfiguration() const;
     // Stored as given: no check, no normalisation.

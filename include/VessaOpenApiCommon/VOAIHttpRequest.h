@@ -93,6 +93,17 @@ class VOAI_EXPORT VOAIHttpRequestWorker {
 public:
     enum CompressionType : std::int32_t { Zlib = 0, Gzip = 1, Identity = 2 };
 
+    // What became of a response body's content codings (parseResponse). Anything but DecodedWhole
+    // means that the body is not what the server meant to send.
+    enum DecodeOutcome : std::int32_t {
+        DecodedWhole = 0,      // every coding undone to its end, or none to undo
+        Truncated = 1,         // a coded stream stops early: the body is what decoded up to there
+        Corrupt = 2,           // a coded stream is not valid: the body is empty
+        OverLimit = 3,         // past the reply's maxResponseSize, or a bomb: the body is empty
+        OutOfMemory = 4,       // memory ran out while decoding: the body is empty
+        UnsupportedCoding = 5, // a coding other than gzip, deflate and identity was left in place
+    };
+
     VOAIHttpRequestWorker() = delete;
 
     // Deflate in the zlib (Zlib) or gzip (Gzip) wrapping, 32 KiB window. Levels above 9 count as 9,
@@ -132,14 +143,23 @@ public:
                                              bool requestCompression);
 
     // The reply's body with its content codings undone (gzip and deflate; another coding is left
-    // as it is, with a warning). With `files`, a body that is not multipart/form-data is also saved
-    // in `workingDirectory`, named by its Content-Disposition header or by a fresh UUID, and stored
-    // in the map under the name used. A file already on disk, or a name the map holds, is never
-    // replaced: the body then goes to "name (1).ext", "name (2).ext", ... created exclusively. The
-    // element is temporary unless the disposition is "attachment". The network reply is scheduled
-    // for deletion (deleteLater); without one, the result is empty and nothing else happens.
+    // as it is, with a warning). Decoding holds the body to the reply's maxResponseSize() and
+    // refuses an expansion of more than 1000 times its input past 64 MiB (a decompression bomb);
+    // a body that does not decode whole is logged as a warning (see the form with DecodeOutcome).
+    // With `files`, a body that is not multipart/form-data is also saved in `workingDirectory`
+    // (the current directory when empty), named by its Content-Disposition header or by a fresh
+    // UUID, and stored in the map under the name used. A file already on disk, or a name the map
+    // holds, is never replaced: the body then goes to "name (1).ext", "name (2).ext", ... created
+    // exclusively. A name longer than the file system takes is shortened at a character
+    // boundary, keeping its extension. A body that cannot be saved leaves no element in the map
+    // and logs a warning. The element is temporary unless the disposition is "attachment". The
+    // network reply is scheduled for deletion (deleteLater); without one, the result is empty and
+    // nothing else happens.
     static VByteArray parseResponse(const VRestReply& reply, const VString& workingDirectory,
                                     VMap<VString, VOAIHttpFileElement>* files);
+    // As above; `outcome` tells what became of the content codings (DecodedWhole without a reply).
+    static VByteArray parseResponse(const VRestReply& reply, const VString& workingDirectory,
+                                    VMap<VString, VOAIHttpFileElement>* files, DecodeOutcome& outcome);
 
     // The element stored under `name`; with an empty name the first element of the map. A
     // default-constructed element when the map is empty or holds no such name.

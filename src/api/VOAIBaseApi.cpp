@@ -46,6 +46,18 @@ void VOAIBaseApi::setTimeOut(std::chrono::milliseconds timeOut) {
     d->requestFactory.setTransferTimeout(timeOut);
 }
 
+void VOAIBaseApi::setMaxResponseSize(std::int64_t bytes) {
+    d->requestFactory.setMaxResponseSize(std::max<std::int64_t>(0, bytes));
+}
+
+std::int64_t VOAIBaseApi::maxResponseSize() const {
+    if (const std::int64_t own = d->requestFactory.maxResponseSize(); own >= 0)
+        return own;
+    const VNetworkAccessManager* manager =
+        d->restAccessManager ? d->restAccessManager->networkAccessManager() : nullptr;
+    return manager ? manager->maxResponseSize() : VNetworkAccessManager::DefaultMaxResponseSize;
+}
+
 void VOAIBaseApi::setSslConfiguration(VSslConfiguration config) {
     d->requestFactory.setSslConfiguration(config);
 }

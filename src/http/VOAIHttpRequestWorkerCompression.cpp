@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,12 @@ constexpr std::size_t kDeflateWindow = 8192;
 constexpr std::size_t kMaxInflateRatio = 1032;
 constexpr std::size_t kMinInflateBuffer = 4096;
 constexpr std::size_t kInflateStep = 1024 * 1024;
+// Under a size limit, an output that outgrows this takes the rest of the limit at once.
+constexpr std::size_t kEagerReserve = 1024 * 1024;
+// A response body that decodes to more than kBombFloor bytes at more than kBombRatio times the
+// input it came from is a decompression bomb, whatever the size limit.
+constexpr std::size_t kBombFloor = std::size_t(64) << 20;
+constexpr std::size_t kBombRatio = 1000;
 
 Bytef* toBytes(const char* p) {
     // zlib's next_in is not const-qualified but is only read.
@@ -66,8 +73,10 @@ public:
             inflateEnd(&stream);
     }
     // 15 + 32: a 32 KiB window and detection of the zlib or gzip header.
-    bool open() {
-        return m_open = inflateInit2_(&stream, 15 + 32, kZlibVersion, int(sizeof(z_stream))) == Z_OK;
+    int open() {
+        const int rc = inflateInit2_(&stream, 15 + 32, kZlibVersion, int(sizeof(z_stream)));
+        m_open = rc == Z_OK;
+        return rc;
     }
     bool close() {
         m_open = false;
@@ -79,21 +88,39 @@ private:
     bool m_open = false;
 };
 
-VByteArray inflateImpl(std::string_view data, std::size_t maxFeed) {
-    if (data.size() <= 4)
+using W = VOAIHttpRequestWorker;
+using detail::Inflated;
+using detail::InflateLimits;
+
+// Capacity after `capacity` for an output held to `cap` bytes (limit + 1, to see it passed):
+// doubled, but under a limit, once past kEagerReserve, the rest at once. Reserved address space
+// costs no memory until written, while each doubling copies the output and holds it twice.
+std::size_t grownCapacity(std::size_t capacity, std::size_t cap, bool limited) {
+    if (limited && capacity >= kEagerReserve)
+        return cap;
+    return std::min(capacity * 2, cap);
+}
+
+Inflated inflateImpl(std::string_view data, std::size_t maxFeed, InflateLimits limits) {
+    if (data.empty())
         return {};
     maxFeed = std::clamp<std::size_t>(maxFeed, 1, UINT_MAX);
+    const bool limited = limits.maxOutput > 0;
+    // Room for one byte past the limit, so that passing it shows.
+    const std::size_t cap =
+        limited ? static_cast<std::size_t>(limits.maxOutput) + 1 : std::numeric_limits<std::size_t>::max();
 
     InflateStream inflater;
-    if (!inflater.open())
-        return {};
+    if (const int rc = inflater.open(); rc != Z_OK)
+        return {{}, rc == Z_MEM_ERROR ? W::OutOfMemory : W::Corrupt};
     z_stream& s = inflater.stream;
 
     std::string out;
-    out.reserve(initialInflateCapacity(data));
+    out.reserve(std::min(initialInflateCapacity(data), cap));
     std::size_t produced = 0;
     std::size_t fed = 0;         // input bytes handed to zlib so far
     std::size_t memberStart = 0; // where the current gzip member (or zlib stream) began
+    W::DecodeOutcome outcome = W::DecodedWhole;
 
     for (;;) {
         if (s.avail_in == 0 && fed < data.size()) {
@@ -106,7 +133,7 @@ VByteArray inflateImpl(std::string_view data, std::size_t maxFeed) {
             // Grown a step at a time within the capacity, so that the zero fill of resize() runs
             // on memory that inflate is about to write anyway.
             if (out.size() == out.capacity())
-                out.reserve(out.capacity() * 2);
+                out.reserve(grownCapacity(out.capacity(), cap, limited));
             out.resize(std::min(out.capacity(), out.size() + kInflateStep));
         }
         const std::size_t room = std::min<std::size_t>(out.size() - produced, UINT_MAX);
@@ -115,15 +142,18 @@ VByteArray inflateImpl(std::string_view data, std::size_t maxFeed) {
 
         const int rc = inflate(&s, Z_NO_FLUSH);
         produced += room - s.avail_out;
+        const std::size_t consumed = fed - s.avail_in;
+        if (produced >= cap ||
+            (limits.refuseBombs && produced > kBombFloor && produced / kBombRatio > consumed))
+            return {{}, W::OverLimit};
         const bool inputLeft = s.avail_in != 0 || fed < data.size();
 
         if (rc == Z_STREAM_END) {
             // Members of a gzip body follow one another (RFC 1952); anything else after the end
             // of the stream is ignored, as before.
-            const std::size_t consumed = fed - s.avail_in;
             if (inputLeft && startsWithGzipMagic(data, memberStart) && startsWithGzipMagic(data, consumed)) {
                 if (inflateReset(&s) != Z_OK)
-                    return {};
+                    return {{}, W::Corrupt};
                 memberStart = consumed;
                 continue;
             }
@@ -131,35 +161,45 @@ VByteArray inflateImpl(std::string_view data, std::size_t maxFeed) {
         }
         if (rc == Z_OK || rc == Z_BUF_ERROR) {
             // Input used up without reaching the end: the body decoded so far is the result.
-            if (!inputLeft && s.avail_out != 0)
+            if (!inputLeft && s.avail_out != 0) {
+                outcome = W::Truncated;
                 break;
+            }
             continue;
         }
-        if (rc < 0)
-            return {};
-        break; // Z_NEED_DICT: a preset dictionary is never supplied, so nothing more decodes.
+        if (rc == Z_MEM_ERROR)
+            return {{}, W::OutOfMemory};
+        // A negative code, or Z_NEED_DICT: a preset dictionary is never supplied.
+        return {{}, W::Corrupt};
     }
     if (!inflater.close())
-        return {};
+        return {{}, W::Corrupt};
+    if (data.size() <= 4)
+        return {{}, outcome};
     out.resize(produced);
-    // A wrong guess may have left a large unused capacity.
-    if (out.capacity() - produced > std::max(produced, kInflateStep))
+    // A wrong guess may have left a large unused capacity; only a small body is copied to shed it,
+    // a large one keeps it (address space, not memory) rather than being held twice for a moment.
+    if (produced <= kInflateStep && out.capacity() - produced > std::max(produced, kMinInflateBuffer))
         out.shrink_to_fit();
-    return VByteArray(std::move(out));
+    return {VByteArray(std::move(out)), outcome};
 }
 
 } // namespace
 
 namespace detail {
 
-VByteArray inflateData(std::string_view data, std::size_t maxFeed) {
+Inflated inflateBody(std::string_view data, InflateLimits limits, std::size_t maxFeed) {
     try {
-        return inflateImpl(data, maxFeed);
+        return inflateImpl(data, maxFeed, limits);
     } catch (const std::bad_alloc&) {
-        return {};
+        return {{}, W::OutOfMemory};
     } catch (const std::length_error&) {
-        return {};
+        return {{}, W::OutOfMemory};
     }
+}
+
+VByteArray inflateData(std::string_view data, std::size_t maxFeed) {
+    return inflateBody(data, {}, maxFeed).data;
 }
 
 VByteArray inflateData(std::string_view data) {

@@ -11,6 +11,7 @@
 #include "support/OperationCall.h"
 
 #include <VessaCore/VEventLoop.h>
+#include <VessaNetwork/VNetworkAccessManager.h>
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VRestReply.h>
 
@@ -90,6 +91,7 @@ std::size_t residentBytes() {
 struct Outcome {
     VNetworkReply::NetworkError error = VNetworkReply::UnknownNetworkError;
     std::string body;
+    VOAIHttpRequestWorker::DecodeOutcome decoding = VOAIHttpRequestWorker::DecodedWhole;
     std::chrono::milliseconds elapsed{0};
 };
 
@@ -108,8 +110,8 @@ protected:
         // The limit is a safety net only: every case here ends long before it.
         EXPECT_TRUE(nettest::waitFor(loop, reply, 60s));
         outcome.error = reply->error();
-        outcome.body =
-            bytes(VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api.workingDirectory(), files));
+        outcome.body = bytes(VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api.workingDirectory(),
+                                                                  files, outcome.decoding));
         loop.processEvents(); // the reply is deleted here
         outcome.elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -217,6 +219,7 @@ TEST_F(Faults, TruncatedGzipBodyGivesAPrefixOfTheTextAndNoCrash) {
         ASSERT_FALSE(outcome.body.empty());
         EXPECT_LE(outcome.body.size(), text.size());
         EXPECT_EQ(outcome.body, text.substr(0, outcome.body.size()));
+        EXPECT_EQ(outcome.decoding, VOAIHttpRequestWorker::Truncated);
     }
 }
 
@@ -233,9 +236,40 @@ TEST_F(Faults, ContentEncodingThatLiesGivesAnEmptyBodyAndNoCrash) {
         const Outcome outcome = get(server.url(""), &files);
         EXPECT_EQ(outcome.error, VNetworkReply::NoError);
         EXPECT_TRUE(outcome.body.empty());
-        ASSERT_EQ(files.size(), 1u); // and the empty body is what was saved
+        EXPECT_EQ(outcome.decoding, VOAIHttpRequestWorker::Corrupt); // which the caller can tell
+        ASSERT_EQ(files.size(), 1u);                                 // and the empty body is what was saved
         EXPECT_TRUE(files.begin()->second.loadFromLocalFile().isEmpty());
     }
+}
+
+TEST_F(Faults, TheApiObjectsSizeLimitHoldsForTheBodyAsReceivedAndAsDecoded) {
+    EXPECT_EQ(api.maxResponseSize(), VNetworkAccessManager::DefaultMaxResponseSize);
+    const std::string text = sampleText(5000);
+    const std::string packed = bytes(gzip(text));
+    ASSERT_LT(packed.size(), 1000u);
+    RawServer plain(answer(httpHead("", text.size()) + text));
+    RawServer coded(answer(httpHead("Content-Encoding: gzip\r\n", packed.size()) + packed));
+    ASSERT_TRUE(plain.start());
+    ASSERT_TRUE(coded.start());
+    // The limit lives in the request factory, which use() replaces: set it afterwards.
+    auto callWithLimit = [&](const std::string& base, std::int64_t limit) {
+        use(base);
+        api.setMaxResponseSize(limit);
+        EXPECT_EQ(api.maxResponseSize(), limit);
+        VOAIHttpRequestInput input("/limited", "GET");
+        return call(input);
+    };
+
+    const Outcome large = callWithLimit(plain.url(""), 1000);
+    EXPECT_EQ(large.error, VNetworkReply::ResponseTooLargeError);
+    EXPECT_TRUE(large.body.empty());
+
+    const Outcome expands = callWithLimit(coded.url(""), 1000);
+    EXPECT_EQ(expands.error, VNetworkReply::NoError);
+    EXPECT_EQ(expands.decoding, VOAIHttpRequestWorker::OverLimit);
+    EXPECT_TRUE(expands.body.empty());
+
+    EXPECT_EQ(callWithLimit(plain.url(""), 0).body, text);
 }
 
 TEST_F(Faults, TenThousandCallsWith256InFlightAllFinishWithFlatMemory) {
@@ -324,7 +358,7 @@ TEST_F(Faults, TenThousandCallsWith256InFlightAllFinishWithFlatMemory) {
 
 // Root writes through any permission bits, so the directory is made unusable by its path: its
 // parent is a regular file, and no one can create a file below it.
-TEST_F(Faults, DownloadIntoADirectoryThatCannotBeWrittenLogsTheElementsMessagesAndStillReturnsTheBody) {
+TEST_F(Faults, DownloadIntoADirectoryThatCannotBeWrittenIsWarnedOfAndLeavesNoElement) {
     loopback::TempDir dir;
     const std::string blocker = dir.file("not-a-directory");
     { std::ofstream(blocker) << "a regular file"; }
@@ -341,13 +375,10 @@ TEST_F(Faults, DownloadIntoADirectoryThatCannotBeWrittenLogsTheElementsMessagesA
         const Outcome outcome = get(server.url(""), &files);
         EXPECT_EQ(outcome.error, VNetworkReply::NoError);
         EXPECT_EQ(outcome.body, body);
-        ASSERT_EQ(files.size(), 1u); // stored all the same
-        const VOAIHttpFileElement element = files.begin()->second;
-        const std::string path = element.filename().toStdString();
-        EXPECT_EQ(path.rfind(blocker + "/downloads/", 0), 0u) << path;
-        const std::vector<std::string> debugs = capture.debugs();
-        ASSERT_EQ(debugs.size(), 1u);
-        EXPECT_EQ(debugs.front(), "Failed to create the file \"" + path + "\"");
-        EXPECT_TRUE(capture.warnings().empty());
+        EXPECT_TRUE(files.empty()); // nothing names a file that is not there
+        const std::vector<std::string> warnings = capture.warnings();
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings.front().rfind("Failed to create the file \"" + blocker + "/downloads/", 0), 0u)
+            << warnings.front();
     }
 }

@@ -8,6 +8,7 @@
 #include "support/NetworkTestUtil.h"
 #include "support/TestFiles.h"
 
+#include <VessaCore/VDir.h>
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VPointer.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
@@ -29,10 +30,10 @@
 using namespace VessaOpenApiCommon;
 using loopback::RawConnection;
 using loopback::RawServer;
-using testfiles::readFile;
-using testfiles::writeFile;
 using nettest::requestFor;
 using nettest::waitFor;
+using testfiles::readFile;
+using testfiles::writeFile;
 
 namespace {
 
@@ -128,55 +129,85 @@ protected:
 
 } // namespace
 
-TEST_F(ResponseParsing, ContentCodingsAreUndoneLastFirstAndUnknownOnesAreWarnedAndSkipped) {
+TEST_F(ResponseParsing, ContentCodingsAreUndoneLastFirstAndWhatWentWrongIsTold) {
+    using W = VOAIHttpRequestWorker;
     const std::string text = "{\"pets\":[\"Rex\",\"Tom\",\"Rex\",\"Tom\",\"Rex\",\"Tom\"]}";
+    const std::string packed = gzip(text);
     struct Case {
         const char* what;
         Pairs headers;
         std::string body;
         std::string expected;
+        W::DecodeOutcome outcome;
         std::vector<std::string> warnings;
     };
     const Case cases[] = {
-        {"coding names ignore case", {{"Content-Encoding", "GZIP"}}, gzip(text), text, {}},
-        {"deflate needs the zlib wrapping", {{"Content-Encoding", "deflate"}}, rawDeflate(text), "", {}},
+        {"coding names ignore case", {{"Content-Encoding", "GZIP"}}, packed, text, W::DecodedWhole, {}},
+        {"deflate needs the zlib wrapping",
+         {{"Content-Encoding", "deflate"}},
+         rawDeflate(text),
+         "",
+         W::Corrupt,
+         {"Response body not decoded whole: corrupt"}},
         {"gzip applied first, then deflate",
          {{"Content-Encoding", "gzip, deflate"}},
-         zlib(gzip(text)),
+         zlib(packed),
          text,
+         W::DecodedWhole,
          {}},
         {"parameters after ';' are dropped",
          {{"Content-Encoding", "gzip;level=9, br"}},
-         gzip(text),
+         packed,
          text,
+         W::DecodedWhole,
          {}},
-        {"empty items and white space", {{"Content-Encoding", " , gzip ,\t"}}, gzip(text), text, {}},
+        {"empty items and white space",
+         {{"Content-Encoding", " , gzip ,\t"}},
+         packed,
+         text,
+         W::DecodedWhole,
+         {}},
         {"unknown last: warned, the walk goes on",
          {{"Content-Encoding", "gzip, br"}},
-         gzip(text),
+         packed,
          text,
+         W::UnsupportedCoding,
          {"Unsupported Content-Encoding: \"br\""}},
         {"unknown first: warned once the later coding is undone",
          {{"Content-Encoding", "x-custom, gzip"}},
-         gzip(text),
+         packed,
          text,
+         W::UnsupportedCoding,
          {"Unsupported Content-Encoding: \"x-custom\""}},
         {"the later header field wins",
          {{"Content-Encoding", "br"}, {"Content-Encoding", "gzip"}},
-         gzip(text),
+         packed,
          text,
+         W::DecodedWhole,
          {}},
         {"a corrupt body decodes to nothing",
          {{"Content-Encoding", "gzip"}},
          "\x1f\x8b\x08garbage-garbage",
          "",
-         {}},
-        {"identity alone", {{"Content-Encoding", "Identity"}}, text, text, {}},
+         W::Corrupt,
+         {"Response body not decoded whole: corrupt"}},
+        {"a stream cut short gives what it holds",
+         {{"Content-Encoding", "gzip"}},
+         packed.substr(0, packed.size() - 8), // the trailer lost
+         text,
+         W::Truncated,
+         {"Response body not decoded whole: truncated"}},
+        {"an empty body has nothing to undo", {{"Content-Encoding", "gzip"}}, "", "", W::DecodedWhole, {}},
+        {"identity alone", {{"Content-Encoding", "Identity"}}, text, text, W::DecodedWhole, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MessageCapture capture;
-        EXPECT_EQ(fetchAndParse(c.headers, c.body, nullptr), c.expected);
+        W::DecodeOutcome outcome = W::OutOfMemory;
+        EXPECT_EQ(
+            W::parseResponse(VRestReply(fetch(c.headers, c.body)), work, nullptr, outcome).toStdString(),
+            c.expected);
+        EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(capture.warnings(), c.warnings);
         for (const CapturedMessage& m : capture.messages()) {
             EXPECT_EQ(m.category, "default");
@@ -184,6 +215,41 @@ TEST_F(ResponseParsing, ContentCodingsAreUndoneLastFirstAndUnknownOnesAreWarnedA
         }
     }
     EXPECT_TRUE(entries().empty()) << "no map, nothing saved";
+}
+
+TEST_F(ResponseParsing, DecodingStopsAtTheRepliesLimitAndAtABombWhateverTheLimit) {
+    using W = VOAIHttpRequestWorker;
+    const std::string large = gzip(std::string(100000, 'x'));
+    const std::string bomb = gzip(std::string((std::size_t(64) << 20) + 4096, '\0')); // about 65 KB
+    struct Case {
+        const char* what;
+        std::int64_t limit;
+        Pairs headers;
+        std::string body;
+        W::DecodeOutcome outcome;
+    };
+    const Case cases[] = {
+        {"past the limit", 50000, {{"Content-Encoding", "gzip"}}, large, W::OverLimit},
+        {"at most the limit", 100000, {{"Content-Encoding", "gzip"}}, large, W::DecodedWhole},
+        {"a bomb without a limit", 0, {{"Content-Encoding", "gzip"}}, bomb, W::OverLimit},
+        {"gzip of gzip", 1 << 20, {{"Content-Encoding", "gzip, gzip"}}, gzip(bomb), W::OverLimit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.setMaxResponseSize(c.limit);
+        MessageCapture capture;
+        W::DecodeOutcome outcome = W::DecodedWhole;
+        const VByteArray body =
+            W::parseResponse(VRestReply(fetch(c.headers, c.body)), work, nullptr, outcome);
+        EXPECT_EQ(outcome, c.outcome);
+        if (c.outcome == W::OverLimit) {
+            EXPECT_TRUE(body.isEmpty());
+            EXPECT_EQ(capture.warnings(),
+                      std::vector<std::string>{"Response body not decoded whole: over the size limit"});
+        } else {
+            EXPECT_EQ(body.size(), 100000);
+        }
+    }
 }
 
 TEST_F(ResponseParsing, WithoutANetworkReplyTheBodyIsEmptyAndTheMapUntouched) {
@@ -320,17 +386,52 @@ TEST_F(ResponseParsing, LinksAndDirectoriesAtTheNameAreNeitherFollowedNorReplace
     EXPECT_EQ(files.size(), 3u);
 }
 
-TEST_F(ResponseParsing, AnUnwritableDirectoryGivesTheElementsMessageAndTheBodyAnyway) {
+TEST_F(ResponseParsing, ABodyThatCannotBeSavedLeavesNoElementAndIsWarnedOf) {
     work = VString::fromUtf8(dir.file("missing-dir"));
     FileMap files;
     MessageCapture capture;
     EXPECT_EQ(fetchAndParse({{"Content-Disposition", "inline; filename=a.txt"}}, "body", &files), "body");
     const std::vector<std::string> expected = {"Failed to create the file \"" +
                                                dir.file("missing-dir/a.txt") + "\""};
-    EXPECT_EQ(capture.debugs(), expected);
-    ASSERT_EQ(files.count(VString("a.txt")), 1u);
-    EXPECT_EQ(str(files.at(VString("a.txt")).filename()), dir.file("missing-dir/a.txt"));
-    EXPECT_TRUE(files.at(VString("a.txt")).isTemporary());
+    EXPECT_EQ(capture.warnings(), expected);
+    EXPECT_TRUE(files.empty()) << "no element names a file that does not exist";
+}
+
+TEST_F(ResponseParsing, NamesTooLongForTheFileSystemAreShortenedKeepingTheirExtension) {
+    const long maxName = ::pathconf(dir.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(maxName, 16);
+    std::string encoded; // 200 times "ä" and a CJK character, 2 and 3 bytes each in UTF-8
+    for (int i = 0; i < 200; ++i)
+        encoded += "%C3%A4%E6%BC%A2";
+    const Pairs headers = {{"Content-Disposition", "attachment; filename*=UTF-8''" + encoded + ".pdf"}};
+    FileMap files;
+    for (const char* suffix : {".pdf", " (1).pdf"}) { // the second one is numbered
+        SCOPED_TRACE(suffix);
+        FileMap got;
+        EXPECT_EQ(fetchAndParse(headers, "%PDF", &got), "%PDF");
+        ASSERT_EQ(got.size(), 1u);
+        const std::string name = str(got.begin()->first);
+        files.insert(got.begin(), got.end()); // keeps the first file while the second is saved
+        EXPECT_LE(name.size(), static_cast<std::size_t>(maxName));
+        EXPECT_GT(name.size(), static_cast<std::size_t>(maxName) - 8) << "only as much as needed is cut";
+        EXPECT_EQ(name.substr(name.size() - std::string(suffix).size()), suffix);
+        EXPECT_EQ(VString::fromUtf8(name).toStdString(), name) << "cut at a character boundary";
+        EXPECT_EQ(readFile(dir.file(name)), "%PDF");
+    }
+}
+
+TEST_F(ResponseParsing, AnEmptyWorkingDirectoryIsTheCurrentOne) {
+    const VString previous = VDir::currentPath();
+    ASSERT_TRUE(VDir::setCurrent(work));
+    FileMap files;
+    EXPECT_EQ(VOAIHttpRequestWorker::parseResponse(
+                  VRestReply(fetch({{"Content-Disposition", "attachment; filename=here.txt"}}, "here")),
+                  VString(), &files),
+              VByteArray("here"));
+    ASSERT_TRUE(VDir::setCurrent(previous));
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(str(files.begin()->second.filename()), dir.file("here.txt"));
+    EXPECT_EQ(readFile(dir.file("here.txt")), "here");
 }
 
 TEST_F(ResponseParsing, AResponseWithoutHeadersIsSavedAsATemporaryUuidFile) {
