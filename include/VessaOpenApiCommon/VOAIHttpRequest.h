@@ -103,6 +103,9 @@ public:
         OutOfMemory = 4,       // memory ran out while decoding: the body is empty
         UnsupportedCoding = 5, // a coding other than gzip, deflate and identity was left in place
     };
+    // A few words for messages: "decoded whole", "truncated", "corrupt", "over the size limit",
+    // "out of memory", "an unsupported content coding".
+    static const char* decodeOutcomeText(DecodeOutcome outcome);
 
     VOAIHttpRequestWorker() = delete;
 

@@ -56,21 +56,6 @@ VByteArray decodeContent(VByteArray body, std::string_view contentEncoding, std:
     return body;
 }
 
-const char* describe(VOAIHttpRequestWorker::DecodeOutcome outcome) {
-    switch (outcome) {
-    case VOAIHttpRequestWorker::Truncated:
-        return "truncated";
-    case VOAIHttpRequestWorker::Corrupt:
-        return "corrupt";
-    case VOAIHttpRequestWorker::OverLimit:
-        return "over the size limit";
-    case VOAIHttpRequestWorker::OutOfMemory:
-        return "out of memory";
-    default:
-        return "";
-    }
-}
-
 VString mimeTypeOf(std::string_view contentType) {
     if (contentType.empty())
         return {};
@@ -206,7 +191,7 @@ VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const V
     if (!contentEncoding.empty()) {
         body = decodeContent(std::move(body), contentEncoding, networkReply->maxResponseSize(), outcome);
         if (outcome != DecodedWhole && outcome != UnsupportedCoding) // that one has its own warning
-            vWarning() << "Response body not decoded whole:" << describe(outcome);
+            vWarning() << "Response body not decoded whole:" << decodeOutcomeText(outcome);
     }
 
     if (files) {
@@ -218,6 +203,24 @@ VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const V
 
     networkReply->deleteLater();
     return body;
+}
+
+const char* VOAIHttpRequestWorker::decodeOutcomeText(DecodeOutcome outcome) {
+    switch (outcome) {
+    case DecodedWhole:
+        return "decoded whole";
+    case Truncated:
+        return "truncated";
+    case Corrupt:
+        return "corrupt";
+    case OverLimit:
+        return "over the size limit";
+    case OutOfMemory:
+        return "out of memory";
+    case UnsupportedCoding:
+        return "an unsupported content coding";
+    }
+    return "";
 }
 
 VOAIHttpFileElement VOAIHttpRequestWorker::getHttpFileElement(const VMap<VString, VOAIHttpFileElement>& files,

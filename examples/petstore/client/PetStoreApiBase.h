@@ -80,11 +80,15 @@ protected:
             result.networkError = reply->error();
             result.httpStatus = reply->httpStatusCode();
             Files files;
+            VOAIHttpRequestWorker::DecodeOutcome decoding = VOAIHttpRequestWorker::DecodedWhole;
             const VByteArray responseBody = VOAIHttpRequestWorker::parseResponse(
                 VRestReply(reply), workingDirectory(),
-                saveFiles && reply->error() == VNetworkReply::NoError ? &files : nullptr);
+                saveFiles && reply->error() == VNetworkReply::NoError ? &files : nullptr, decoding);
             if (result.networkError != VNetworkReply::NoError)
                 result.errorString = reply->errorString();
+            else if (decoding != VOAIHttpRequestWorker::DecodedWhole)
+                result.errorString = VString("the response body was not decoded whole: ") +
+                                     VOAIHttpRequestWorker::decodeOutcomeText(decoding);
             else if (result.httpStatus < 200 || result.httpStatus >= 300)
                 result.errorString =
                     "HTTP " + VString::number(result.httpStatus) + ": " + VString::fromUtf8(responseBody);
