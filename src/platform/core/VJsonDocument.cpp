@@ -22,6 +22,8 @@ using Vessa::detail::VJsonObjectData;
 namespace {
 
 namespace dom = simdjson::dom;
+namespace tape = simdjson::internal;
+using Member = VJsonObject::Member;
 
 // A parser per thread keeps its buffers between documents; one that grew for a huge document
 // is dropped afterwards so that the memory goes back.
@@ -45,163 +47,276 @@ void dropThreadParserIfLarge() {
     }
 }
 
-// Object fields gathered before their members are built in key order. One scratch area per
-// thread, used as a stack: a nested object's fields go after its parent's.
-struct Field {
-    std::string_view key;
-    dom::element value;
-};
-// The key order of a recent object, so that the many objects of one shape in a document (the
-// records of an array) are sorted once.
-struct Shape {
-    std::size_t size = 0; // 0: unused
-    std::vector<std::string_view> keys;
-    std::vector<std::uint32_t> order; // field indexes in key order, duplicates dropped
-};
-struct Scratch {
-    std::vector<Field> fields;
-    std::vector<std::uint32_t> order;
-    Shape shapes[8];
-};
-thread_local Scratch t_scratch;
-
 bool keyLess(std::string_view a, std::string_view b) {
     return Vessa::detail::compareKeys(a, b) < 0;
 }
 
-// Builds our values from simdjson's. Depth is bounded by the parser's maximum depth, so the
-// recursion is too.
-struct DomBuilder {
-    // The thread's scratch, looked up once per document rather than per object.
-    DomBuilder(Scratch& scratch, std::size_t textSize)
-        : t_fields(scratch.fields), t_order(scratch.order), shapes(scratch.shapes), arena(textSize) {
-        // Keys of the shapes point into the previous document's strings.
-        for (Shape& shape : scratch.shapes)
-            shape.size = 0;
-    }
+// The key order of a recent object, so that the many objects of one shape in a document (the
+// records of an array) are sorted once. Keys are compared by their value bytes, which are the
+// whole content of a short key; long keys are compared by their text, kept in longKeys.
+struct Shape {
+    std::size_t size = 0; // 0: unused
+    std::vector<std::array<unsigned char, sizeof(VJsonValue)>> keys;
+    std::string longKeys;
+    std::vector<std::uint32_t> order; // member indexes in key order, duplicates dropped
 
-    std::vector<Field>& t_fields;
-    std::vector<std::uint32_t>& t_order;
-    Shape* shapes;
-    Vessa::detail::VJsonArena arena;
-
-    void build(VJsonValue& out, dom::element e);
-    // Appends to t_order the indexes of the fields to build, in key order; of equal keys the last
-    // one in the text.
-    void orderFields(const Field* fields, std::size_t n);
+    bool matches(const Member* members, std::size_t n) const;
+    // Sorts the keys and remembers them with their order.
+    void learn(const Member* members, std::size_t n);
 };
 
-void DomBuilder::orderFields(const Field* fields, std::size_t n) {
-    const std::string_view first = fields[0].key, last = fields[n - 1].key;
-    Shape& shape = shapes[(n * 7 + first.size() * 3 + last.size() +
-                           static_cast<unsigned char>(first.empty() ? 0 : first[0])) &
-                          7];
-    bool hit = shape.size == n;
-    for (std::size_t i = 0; hit && i < n; ++i)
-        hit = shape.keys[i] == fields[i].key;
-    if (hit) {
-        t_order.insert(t_order.end(), shape.order.begin(), shape.order.end());
-        return;
+bool Shape::matches(const Member* members, std::size_t n) const {
+    if (size != n)
+        return false;
+    std::size_t longAt = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const VJsonValue& key = VJsonBuilder::memberKey(members[i]);
+        if (std::memcmp(VJsonBuilder::bytes(key), keys[i].data(), sizeof(VJsonValue)) == 0)
+            continue;
+        // Unequal bytes are a different key unless both are long keys of the same text.
+        if (VJsonBuilder::repr(key) != VJsonBuilder::Repr::LongString || keys[i][0] != 0xFF)
+            return false;
+        const std::string_view text = VJsonBuilder::stringView(key);
+        if (longKeys.compare(longAt, text.size(), text) != 0)
+            return false;
+        longAt += text.size();
     }
-    std::vector<std::uint32_t>& order = shape.order;
+    return longAt == longKeys.size();
+}
+
+void Shape::learn(const Member* members, std::size_t n) {
+    keys.resize(n);
+    longKeys.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        const VJsonValue& key = VJsonBuilder::memberKey(members[i]);
+        if (VJsonBuilder::repr(key) == VJsonBuilder::Repr::ShortString) {
+            std::memcpy(keys[i].data(), VJsonBuilder::bytes(key), sizeof(VJsonValue));
+        } else {
+            keys[i].fill(0xFF); // never the bytes of a short key: its size byte is at most 14
+            longKeys += VJsonBuilder::stringView(key);
+        }
+    }
+    size = n;
+
     order.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         order[i] = static_cast<std::uint32_t>(i);
+    const auto less = [members](std::uint32_t a, std::uint32_t b) {
+        return keyLess(members[a].keyView(), members[b].keyView());
+    };
     if (n <= 24) {
         for (std::size_t i = 1; i < n; ++i) {
             const std::uint32_t moving = order[i];
             std::size_t j = i;
-            for (; j > 0 && keyLess(fields[moving].key, fields[order[j - 1]].key); --j)
+            for (; j > 0 && less(moving, order[j - 1]); --j)
                 order[j] = order[j - 1];
             order[j] = moving;
         }
     } else {
-        std::stable_sort(order.begin(), order.end(), [fields](std::uint32_t a, std::uint32_t b) {
-            return keyLess(fields[a].key, fields[b].key);
-        });
+        std::stable_sort(order.begin(), order.end(), less);
     }
     // The sort is stable, so of a run of equal keys the last one is the text's last.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 1 < n && fields[order[i]].key == fields[order[i + 1]].key)
+        if (i + 1 < n && members[order[i]].keyView() == members[order[i + 1]].keyView())
             continue;
         order[kept++] = order[i];
     }
     order.resize(kept);
-    shape.keys.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        shape.keys[i] = fields[i].key;
-    shape.size = n;
-    t_order.insert(t_order.end(), order.begin(), order.end());
 }
 
-void DomBuilder::build(VJsonValue& out, dom::element e) {
-    switch (e.type()) {
-    case dom::element_type::ARRAY: {
-        const dom::array array = e.get_array().value_unsafe();
-        auto* r = Vessa::detail::createRecord<VJsonArrayData>(array.size(), &arena);
-        VJsonBuilder::adoptArray(out, r);
-        for (dom::element child : array) {
-            VJsonValue* v = new (r->end()) VJsonValue(nullptr);
-            ++r->count;
-            build(*v, child);
-        }
-        break;
+struct Scratch {
+    Shape shapes[8];
+    // Members on their way into key order.
+    std::vector<std::array<std::uint64_t, sizeof(Member) / 8>> moving;
+};
+thread_local Scratch t_scratch;
+
+// Builds our values straight from simdjson's tape: one 64-bit word per value, its kind in the
+// top byte. A string's word gives its place in the string buffer (a 32-bit length, then the
+// bytes); a number's value is the next word; an array's or object's word gives the index after
+// its end and, up to a saturated maximum, how many elements or members it has (a member is a key
+// word followed by the value's words). Depth is bounded by the parser's maximum depth, so the
+// recursion is too.
+class TapeBuilder {
+public:
+    TapeBuilder(const dom::document& document, Scratch& scratch, std::size_t textSize)
+        : m_tape(document.tape.get()), m_strings(document.string_buf.get()), m_scratch(scratch),
+          m_arena(textSize) {
+        // Keys of the shapes may point into the previous document's strings.
+        for (Shape& shape : scratch.shapes)
+            shape.size = 0;
     }
-    case dom::element_type::OBJECT: {
-        const dom::object object = e.get_object().value_unsafe();
-        const std::size_t base = t_fields.size();
-        for (dom::key_value_pair field : object)
-            t_fields.push_back(Field{field.key, field.value});
-        const std::size_t n = t_fields.size() - base;
-        auto* r = Vessa::detail::createRecord<VJsonObjectData>(n, &arena);
-        VJsonBuilder::adoptObject(out, r);
-        const Field* fields = t_fields.data() + base;
+
+    // Builds the root value (the word after the root word).
+    void buildRoot(VJsonValue& out) { build(out, 1); }
+
+private:
+    std::uint64_t word(std::size_t at) const { return m_tape[at]; }
+    static char kind(std::uint64_t w) { return static_cast<char>(w >> 56); }
+    static std::uint64_t payload(std::uint64_t w) { return w & tape::JSON_VALUE_MASK; }
+    // Index after the array or object whose word is w.
+    static std::size_t containerEnd(std::uint64_t w) { return static_cast<std::uint32_t>(w); }
+
+    // The string's bytes; its buffer has room to read past them (see setPaddedString).
+    std::string_view string(std::uint64_t w) const {
+        const std::uint8_t* at = m_strings + payload(w);
+        std::uint32_t length;
+        std::memcpy(&length, at, sizeof length);
+        return std::string_view(reinterpret_cast<const char*>(at + sizeof length), length);
+    }
+
+    // Index after the value at `at`.
+    std::size_t skip(std::size_t at) const {
+        const std::uint64_t w = word(at);
+        switch (kind(w)) {
+        case '[':
+        case '{':
+            return containerEnd(w);
+        case 'l':
+        case 'u':
+        case 'd':
+            return at + 2;
+        default:
+            return at + 1;
+        }
+    }
+
+    // Elements of an array or members of an object starting at `at`.
+    std::size_t count(std::size_t at) const {
+        const std::uint64_t w = word(at);
+        const auto n = static_cast<std::size_t>((payload(w) >> 32) & tape::JSON_COUNT_MASK);
+        if (n < tape::JSON_COUNT_MASK)
+            return n;
+        // The count saturates: walk the items.
+        const std::size_t end = containerEnd(w) - 1;
+        const bool object = kind(w) == '{';
+        std::size_t items = 0;
+        for (std::size_t i = at + 1; i != end; i = skip(i + object))
+            ++items;
+        return items;
+    }
+
+    // Builds the value at `at` into `out`, which holds nothing, and returns the index after it.
+    // Scalars are built in place, arrays and objects in calls of their own, which keeps the loops
+    // over items small.
+    std::size_t build(VJsonValue& out, std::size_t at);
+    [[gnu::noinline]] std::size_t buildArray(VJsonValue& out, std::size_t at);
+    [[gnu::noinline]] std::size_t buildObject(VJsonValue& out, std::size_t at);
+    // Puts the n members into key order, dropping all but the last of equal keys.
+    void sortMembers(VJsonObjectData& members);
+
+    const std::uint64_t* m_tape;
+    const std::uint8_t* m_strings;
+    Scratch& m_scratch;
+    Vessa::detail::VJsonArena m_arena;
+};
+
+inline std::size_t TapeBuilder::build(VJsonValue& out, std::size_t at) {
+    const std::uint64_t w = word(at);
+    switch (kind(w)) {
+    case '[':
+        return buildArray(out, at);
+    case '{':
+        return buildObject(out, at);
+    case '"':
+        VJsonBuilder::setPaddedString(out, string(w), &m_arena);
+        return at + 1;
+    case 'l':
+        VJsonBuilder::setInteger(out, static_cast<std::int64_t>(word(at + 1)));
+        return at + 2;
+    case 'u':
+        // Only written beyond the signed range.
+        VJsonBuilder::setDouble(out, static_cast<double>(word(at + 1)));
+        return at + 2;
+    case 'd': {
+        double d;
+        const std::uint64_t bits = word(at + 1);
+        std::memcpy(&d, &bits, sizeof d);
+        VJsonBuilder::setDouble(out, d);
+        return at + 2;
+    }
+    case 't':
+        VJsonBuilder::setBool(out, true);
+        return at + 1;
+    case 'f':
+        VJsonBuilder::setBool(out, false);
+        return at + 1;
+    default: // 'n'
+        return at + 1;
+    }
+}
+
+std::size_t TapeBuilder::buildArray(VJsonValue& out, std::size_t at) {
+    const std::size_t n = count(at);
+    auto* r = Vessa::detail::createRecord<VJsonArrayData>(n, &m_arena);
+    VJsonBuilder::adoptArray(out, r);
+    VJsonValue* values = VJsonBuilder::nullItems(*r, n);
+    std::size_t i = at + 1;
+    for (std::size_t k = 0; k < n; ++k)
+        i = build(values[k], i);
+    return i + 1; // past the ']'
+}
+
+std::size_t TapeBuilder::buildObject(VJsonValue& out, std::size_t at) {
+    const std::size_t n = count(at);
+    auto* r = Vessa::detail::createRecord<VJsonObjectData>(n, &m_arena);
+    VJsonBuilder::adoptObject(out, r);
+    Member* members = VJsonBuilder::nullItems(*r, n);
+    // The keys first, in text order, each member's value slot holding where its value starts.
+    std::size_t i = at + 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        VJsonBuilder::setPaddedString(VJsonBuilder::memberKey(members[k]), string(word(i)), &m_arena);
+        VJsonBuilder::setInteger(VJsonBuilder::memberValue(members[k]), static_cast<std::int64_t>(i + 1));
+        i = skip(i + 1);
+    }
+    if (n > 1)
+        sortMembers(*r);
+    for (Member& m : *r) {
+        VJsonValue& value = VJsonBuilder::memberValue(m);
+        const auto valueAt = static_cast<std::size_t>(VJsonBuilder::integer(value));
+        VJsonBuilder::setNull(value);
+        build(value, valueAt);
+    }
+    return i + 1; // past the '}'
+}
+
+void TapeBuilder::sortMembers(VJsonObjectData& record) {
+    Member* members = record.begin();
+    const std::size_t n = record.size();
+    if (keyLess(members[0].keyView(), members[1].keyView())) {
         bool ordered = true;
-        for (std::size_t i = 1; i < n && ordered; ++i)
-            ordered = keyLess(fields[i - 1].key, fields[i].key);
-        if (ordered) {
-            for (std::size_t i = 0; i < n; ++i) {
-                auto* m = new (r->end()) VJsonObject::Member;
-                ++r->count;
-                VJsonBuilder::setString(VJsonBuilder::memberKey(*m), t_fields[base + i].key, &arena);
-                build(VJsonBuilder::memberValue(*m), t_fields[base + i].value);
-            }
-        } else {
-            const std::size_t orderBase = t_order.size();
-            orderFields(fields, n);
-            // The scratch areas may grow while children are built: index them afresh.
-            const std::size_t built = t_order.size() - orderBase;
-            for (std::size_t i = 0; i < built; ++i) {
-                const Field& field = t_fields[base + t_order[orderBase + i]];
-                auto* m = new (r->end()) VJsonObject::Member;
-                ++r->count;
-                VJsonBuilder::setString(VJsonBuilder::memberKey(*m), field.key, &arena);
-                build(VJsonBuilder::memberValue(*m), field.value);
-            }
-            t_order.resize(orderBase);
-        }
-        t_fields.resize(base);
-        break;
+        for (std::size_t i = 2; i < n && ordered; ++i)
+            ordered = keyLess(members[i - 1].keyView(), members[i].keyView());
+        if (ordered)
+            return;
     }
-    case dom::element_type::INT64:
-        VJsonBuilder::setInteger(out, e.get_int64().value_unsafe());
-        break;
-    case dom::element_type::UINT64:
-        // Only produced beyond the signed range.
-        VJsonBuilder::setDouble(out, static_cast<double>(e.get_uint64().value_unsafe()));
-        break;
-    case dom::element_type::DOUBLE:
-        VJsonBuilder::setDouble(out, e.get_double().value_unsafe());
-        break;
-    case dom::element_type::STRING:
-        VJsonBuilder::setString(out, e.get_string().value_unsafe(), &arena);
-        break;
-    case dom::element_type::BOOL:
-        VJsonBuilder::setBool(out, e.get_bool().value_unsafe());
-        break;
-    case dom::element_type::NULL_VALUE:
-        break;
+    const std::string_view first = members[0].keyView(), last = members[n - 1].keyView();
+    Shape& shape = m_scratch.shapes[(n * 7 + first.size() * 3 + last.size() +
+                                     static_cast<unsigned char>(first.empty() ? 0 : first[0])) &
+                                    7];
+    if (!shape.matches(members, n))
+        shape.learn(members, n);
+    // The members hold only their keys yet (their values are tape indexes), so they move as
+    // plain bytes.
+    auto& moving = m_scratch.moving;
+    moving.resize(n);
+    std::memcpy(static_cast<void*>(moving.data()), members, n * sizeof(Member));
+    const std::vector<std::uint32_t>& order = shape.order;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        std::memcpy(static_cast<void*>(members + k), &moving[order[k]], sizeof(Member));
+    if (order.size() < n) {
+        // Duplicates were dropped: release their keys, which are not among the kept ones.
+        std::vector<bool> kept(n);
+        for (const std::uint32_t k : order)
+            kept[k] = true;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (kept[k])
+                continue;
+            Member dropped;
+            std::memcpy(static_cast<void*>(&dropped), &moving[k], sizeof(Member));
+        }
+        record.count = order.size();
     }
 }
 
@@ -625,8 +740,8 @@ VJsonDocument VJsonDocument::fromJson(const VByteArray& json, VJsonParseError* e
         const dom::element root = parsed.value_unsafe();
         const dom::element_type kind = root.type();
         if (kind == dom::element_type::ARRAY || kind == dom::element_type::OBJECT) {
-            DomBuilder builder(t_scratch, static_cast<std::size_t>(json.size()));
-            builder.build(document.m_root, root);
+            TapeBuilder builder(parser->doc, t_scratch, static_cast<std::size_t>(json.size()));
+            builder.buildRoot(document.m_root);
         } else {
             std::ptrdiff_t at = 0;
             while (at < json.size() &&

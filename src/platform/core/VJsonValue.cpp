@@ -194,18 +194,19 @@ void VJsonValue::release() {
     VJsonBuilder::destroyShared(repr(), sharedRecord());
 }
 
-void VJsonBuilder::destroyShared(Repr repr, Vessa::detail::VJsonShared* shared) {
+void VJsonBuilder::dropShared(Repr repr, Vessa::detail::VJsonShared* shared,
+                              Vessa::detail::VJsonReleaser& releaser) {
     if (!Vessa::detail::lastReference(shared))
         return;
     switch (repr) {
     case Repr::LongString:
-        VJsonStringData::destroy(static_cast<VJsonStringData*>(shared));
+        VJsonStringData::destroy(static_cast<VJsonStringData*>(shared), releaser);
         break;
     case Repr::Array:
-        Vessa::detail::destroyRecord(static_cast<VJsonArrayData*>(shared));
+        Vessa::detail::destroyRecord(static_cast<VJsonArrayData*>(shared), releaser);
         break;
     case Repr::Object:
-        Vessa::detail::destroyRecord(static_cast<VJsonObjectData*>(shared));
+        Vessa::detail::destroyRecord(static_cast<VJsonObjectData*>(shared), releaser);
         break;
     default:
         break;

@@ -6,8 +6,11 @@
 #include <VessaCore/VJsonObject.h>
 #include <VessaCore/VJsonValue.h>
 
+#include "platform/core/VBlockCache.h"
+
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -24,7 +27,14 @@ namespace Vessa::detail {
 // only its chunk (at most kChunkSize bytes) alive, not the document.
 struct VJsonChunk {
     std::atomic<std::int64_t> live{0};
+    // Full-size chunks come from, and go back to, the thread's block cache: without it the
+    // allocator hands a dropped document's memory back to the system, and the next document
+    // pays a page fault for every 4 KiB it touches (half the time of a parse).
+    bool cached = false;
 };
+
+// Frees a chunk whose last record is gone.
+inline void freeChunk(VJsonChunk* chunk);
 
 class VJsonArena {
 public:
@@ -65,8 +75,10 @@ private:
         retire();
         const std::size_t size = std::max(m_nextChunkSize, atLeast + sizeof(VJsonChunk) + 8);
         m_nextChunkSize = std::min(2 * m_nextChunkSize, kChunkSize);
-        void* memory = ::operator new(size);
+        const bool cached = size == kChunkSize;
+        void* memory = cached ? ::detail::VBlockCache<kChunkSize>::take() : ::operator new(size);
         m_chunk = new (memory) VJsonChunk;
+        m_chunk->cached = cached;
         m_chunk->live.store(kBias, std::memory_order_relaxed);
         m_next = static_cast<char*>(memory) + ((sizeof(VJsonChunk) + 7) & ~std::size_t(7));
         m_end = static_cast<char*>(memory) + size;
@@ -75,10 +87,8 @@ private:
     void retire() {
         if (!m_chunk)
             return;
-        if (m_chunk->live.fetch_add(m_count - kBias, std::memory_order_acq_rel) + (m_count - kBias) == 0) {
-            m_chunk->~VJsonChunk();
-            ::operator delete(m_chunk);
-        }
+        if (m_chunk->live.fetch_add(m_count - kBias, std::memory_order_acq_rel) + (m_count - kBias) == 0)
+            freeChunk(m_chunk);
         m_chunk = nullptr;
         m_next = m_end = nullptr;
     }
@@ -97,13 +107,47 @@ inline void* allocateRecordMemory(std::size_t bytes, VJsonArena* arena, VJsonChu
     return ::operator new(bytes);
 }
 
-inline void freeRecordMemory(void* memory, VJsonChunk* chunk) {
-    if (!chunk) {
-        ::operator delete(memory);
-    } else if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        chunk->~VJsonChunk();
-        ::operator delete(chunk);
+// Frees the memory of records. Records of a document sit in few chunks, in the order they are
+// freed in, so the releaser counts the freed records of one chunk and hands them over in one
+// atomic operation rather than one per record; a chunk lives on until it is handed its count.
+class VJsonReleaser {
+public:
+    VJsonReleaser() = default;
+    VJsonReleaser(const VJsonReleaser&) = delete;
+    VJsonReleaser& operator=(const VJsonReleaser&) = delete;
+    ~VJsonReleaser() { flush(); }
+
+    void free(void* memory, VJsonChunk* chunk) {
+        if (!chunk) {
+            ::operator delete(memory);
+            return;
+        }
+        if (chunk != m_chunk) {
+            flush();
+            m_chunk = chunk;
+        }
+        ++m_count;
     }
+
+private:
+    void flush() {
+        if (m_chunk && m_chunk->live.fetch_sub(m_count, std::memory_order_acq_rel) == m_count)
+            freeChunk(m_chunk);
+        m_chunk = nullptr;
+        m_count = 0;
+    }
+
+    VJsonChunk* m_chunk = nullptr;
+    std::int64_t m_count = 0;
+};
+
+inline void freeChunk(VJsonChunk* chunk) {
+    const bool cached = chunk->cached;
+    chunk->~VJsonChunk();
+    if (cached)
+        ::detail::VBlockCache<VJsonArena::kChunkSize>::give(chunk);
+    else
+        ::operator delete(chunk);
 }
 
 // A string too long to sit inside a value; its UTF-8 bytes follow the record.
@@ -120,10 +164,10 @@ struct VJsonStringData : VJsonShared {
         std::memcpy(data->chars(), bytes.data(), bytes.size());
         return data;
     }
-    static void destroy(VJsonStringData* data) {
+    static void destroy(VJsonStringData* data, VJsonReleaser& releaser) {
         VJsonChunk* chunk = data->chunk;
         data->~VJsonStringData();
-        freeRecordMemory(data, chunk);
+        releaser.free(data, chunk);
     }
 };
 
@@ -176,12 +220,14 @@ template <typename R> R* createRecord(std::size_t capacity, VJsonArena* arena = 
     return r;
 }
 
-template <typename R> void destroyRecord(R* r);
+template <typename R> void destroyRecord(R* r, VJsonReleaser& releaser);
 
 // Drops one reference; the last one destroys the record.
 template <typename R> void releaseRecord(R* r) {
-    if (lastReference(r))
-        destroyRecord(r);
+    if (lastReference(r)) {
+        VJsonReleaser releaser;
+        destroyRecord(r, releaser);
+    }
 }
 
 template <typename R> R* cloneRecord(const R& from, std::size_t capacity) {
@@ -210,7 +256,8 @@ template <typename R> R* ownRecord(VJsonShared*& holder, std::size_t room) {
             new (bigger->end()) Item(std::move(item));
             ++bigger->count;
         }
-        destroyRecord(r);
+        VJsonReleaser releaser;
+        destroyRecord(r, releaser);
         r = bigger;
     }
     holder = r;
@@ -296,17 +343,41 @@ struct VJsonBuilder {
             v.setSharedRecord(Repr::LongString, Vessa::detail::VJsonStringData::create(bytes, arena));
         }
     }
-    // What the destructor does, without the call into the exported class.
-    static void destroy(VJsonValue& v) {
-        if (v.isShared())
-            destroyShared(v.repr(), v.sharedRecord());
+    // setString for bytes followed by at least sizeof(VJsonValue) - 1 readable bytes (a string in
+    // simdjson's string buffer): a short string is copied as two words, without a call.
+    static void setPaddedString(VJsonValue& v, std::string_view bytes, Vessa::detail::VJsonArena* arena) {
+        const std::size_t n = bytes.size();
+        if (std::endian::native != std::endian::little || n > VJsonValue::kShortCapacity) {
+            setString(v, bytes, arena);
+            return;
+        }
+        std::uint64_t low, high;
+        std::memcpy(&low, bytes.data(), 8);
+        std::memcpy(&high, bytes.data() + 8, 8);
+        // Keep the string's own bytes; the size and the kind go into the last two.
+        low &= n >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * n)) - 1;
+        high &= n <= 8 ? 0 : (std::uint64_t(1) << (8 * (n - 8))) - 1;
+        high |= std::uint64_t(n) << (8 * (VJsonValue::kShortSizeAt - 8)) |
+                std::uint64_t(Repr::ShortString) << (8 * (VJsonValue::kReprAt - 8));
+        std::memcpy(v.m_raw, &low, 8);
+        std::memcpy(v.m_raw + 8, &high, 8);
     }
-    static void destroy(VJsonObject::Member& m) {
-        destroy(m.m_key);
-        destroy(m.m_value);
+    // What the destructor does, without the call into the exported class.
+    static void destroy(VJsonValue& v, Vessa::detail::VJsonReleaser& releaser) {
+        if (v.isShared())
+            dropShared(v.repr(), v.sharedRecord(), releaser);
+    }
+    static void destroy(VJsonObject::Member& m, Vessa::detail::VJsonReleaser& releaser) {
+        destroy(m.m_key, releaser);
+        destroy(m.m_value, releaser);
     }
     // Drops one reference to a value's record; the last one frees it.
-    static void destroyShared(Repr repr, Vessa::detail::VJsonShared* shared);
+    static void destroyShared(Repr repr, Vessa::detail::VJsonShared* shared) {
+        Vessa::detail::VJsonReleaser releaser;
+        dropShared(repr, shared, releaser);
+    }
+    static void dropShared(Repr repr, Vessa::detail::VJsonShared* shared,
+                           Vessa::detail::VJsonReleaser& releaser);
     static void setInteger(VJsonValue& v, std::int64_t n) {
         std::memcpy(v.m_raw, &n, sizeof n);
         v.setRepr(Repr::Integer);
@@ -326,7 +397,22 @@ struct VJsonBuilder {
     static void adoptObject(VJsonValue& v, Vessa::detail::VJsonObjectData* d) {
         v.setSharedRecord(Repr::Object, d);
     }
+    // Gives the record (which holds no items) n null items and returns the first.
+    template <typename R> static typename R::Item* nullItems(R& r, std::size_t n) {
+        static_assert(std::is_same_v<typename R::Item, VJsonValue> ||
+                      std::is_same_v<typename R::Item, VJsonObject::Member>);
+        // A null value is all zero bytes.
+        static_assert(static_cast<int>(Repr::Null) == 0);
+        std::memset(static_cast<void*>(r.begin()), 0, n * sizeof(typename R::Item));
+        r.count = n;
+        return r.begin();
+    }
+    // The value, which must hold no record, becomes null.
+    static void setNull(VJsonValue& v) { v.setRepr(Repr::Null); }
     static Repr repr(const VJsonValue& v) { return v.repr(); }
+    // The value's bytes: a short string's are its whole content, zero past its text when it was
+    // made by setString into a value that held nothing before.
+    static const unsigned char* bytes(const VJsonValue& v) { return v.m_raw; }
     static std::int64_t integer(const VJsonValue& v) {
         std::int64_t n;
         std::memcpy(&n, v.m_raw, sizeof n);
@@ -365,15 +451,15 @@ struct VJsonBuilder {
 
 namespace Vessa::detail {
 
-template <typename R> void destroyRecord(R* r) {
+template <typename R> void destroyRecord(R* r, VJsonReleaser& releaser) {
     using Item = typename R::Item;
     // The items' destructors are skipped: VJsonBuilder::destroy does all they would do.
     static_assert(std::is_same_v<Item, VJsonValue> || std::is_same_v<Item, VJsonObject::Member>);
     for (Item& item : *r)
-        VJsonBuilder::destroy(item);
+        VJsonBuilder::destroy(item, releaser);
     VJsonChunk* chunk = r->chunk;
     r->~R();
-    freeRecordMemory(r, chunk);
+    releaser.free(r, chunk);
 }
 
 // The writer shared by documents and log rendering.
