@@ -51,6 +51,11 @@ bool keyLess(std::string_view a, std::string_view b) {
     return Vessa::detail::compareKeys(a, b) < 0;
 }
 
+// Member::keyView() without the call into the exported class.
+std::string_view keyOf(const Member& m) {
+    return VJsonBuilder::stringView(VJsonBuilder::memberKey(m));
+}
+
 // The key order of a recent object, so that the many objects of one shape in a document (the
 // records of an array) are sorted once. Keys are compared by their value bytes, which are the
 // whole content of a short key; long keys are compared by their text, kept in longKeys.
@@ -102,7 +107,7 @@ void Shape::learn(const Member* members, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         order[i] = static_cast<std::uint32_t>(i);
     const auto less = [members](std::uint32_t a, std::uint32_t b) {
-        return keyLess(members[a].keyView(), members[b].keyView());
+        return keyLess(keyOf(members[a]), keyOf(members[b]));
     };
     if (n <= 24) {
         for (std::size_t i = 1; i < n; ++i) {
@@ -118,7 +123,7 @@ void Shape::learn(const Member* members, std::size_t n) {
     // The sort is stable, so of a run of equal keys the last one is the text's last.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (i + 1 < n && members[order[i]].keyView() == members[order[i + 1]].keyView())
+        if (i + 1 < n && keyOf(members[order[i]]) == keyOf(members[order[i + 1]]))
             continue;
         order[kept++] = order[i];
     }
@@ -284,14 +289,14 @@ std::size_t TapeBuilder::buildObject(VJsonValue& out, std::size_t at) {
 void TapeBuilder::sortMembers(VJsonObjectData& record) {
     Member* members = record.begin();
     const std::size_t n = record.size();
-    if (keyLess(members[0].keyView(), members[1].keyView())) {
+    if (keyLess(keyOf(members[0]), keyOf(members[1]))) {
         bool ordered = true;
         for (std::size_t i = 2; i < n && ordered; ++i)
-            ordered = keyLess(members[i - 1].keyView(), members[i].keyView());
+            ordered = keyLess(keyOf(members[i - 1]), keyOf(members[i]));
         if (ordered)
             return;
     }
-    const std::string_view first = members[0].keyView(), last = members[n - 1].keyView();
+    const std::string_view first = keyOf(members[0]), last = keyOf(members[n - 1]);
     Shape& shape = m_scratch.shapes[(n * 7 + first.size() * 3 + last.size() +
                                      static_cast<unsigned char>(first.empty() ? 0 : first[0])) &
                                     7];
@@ -300,7 +305,8 @@ void TapeBuilder::sortMembers(VJsonObjectData& record) {
     // The members hold only their keys yet (their values are tape indexes), so they move as
     // plain bytes.
     auto& moving = m_scratch.moving;
-    moving.resize(n);
+    if (moving.size() < n)
+        moving.resize(n);
     std::memcpy(static_cast<void*>(moving.data()), members, n * sizeof(Member));
     const std::vector<std::uint32_t>& order = shape.order;
     for (std::size_t k = 0; k < order.size(); ++k)
