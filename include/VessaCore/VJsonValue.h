@@ -108,7 +108,7 @@ public:
     bool isDouble() const { return repr() == Repr::Integer || repr() == Repr::Double; }
     // A number held as a 64-bit integer.
     bool isInteger() const { return repr() == Repr::Integer; }
-    bool isString() const { return repr() == Repr::ShortString || repr() == Repr::LongString; }
+    bool isString() const { return repr() >= Repr::ShortString && repr() <= Repr::ChunkString; }
     bool isArray() const { return repr() == Repr::Array; }
     bool isObject() const { return repr() == Repr::Object; }
     bool isUndefined() const { return repr() == Repr::Undefined; }
@@ -149,7 +149,8 @@ private:
     friend class VJsonObject;
     friend struct VJsonBuilder;
 
-    // How the value is held. Everything from LongString on points at a shared record.
+    // How the value is held. Everything from LongString on points at a shared record; a
+    // ChunkString's is the block of a parsed document that holds its bytes.
     enum class Repr : std::uint8_t {
         Null,
         Undefined,
@@ -158,6 +159,7 @@ private:
         Double,
         ShortString,
         LongString,
+        ChunkString,
         Array,
         Object
     };

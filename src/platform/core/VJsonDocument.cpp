@@ -79,7 +79,7 @@ bool Shape::matches(const Member* members, std::size_t n) const {
         if (std::memcmp(VJsonBuilder::bytes(key), keys[i].data(), sizeof(VJsonValue)) == 0)
             continue;
         // Unequal bytes are a different key unless both are long keys of the same text.
-        if (VJsonBuilder::repr(key) != VJsonBuilder::Repr::LongString || keys[i][0] != 0xFF)
+        if (VJsonBuilder::repr(key) == VJsonBuilder::Repr::ShortString || keys[i][0] != 0xFF)
             return false;
         const std::string_view text = VJsonBuilder::stringView(key);
         if (longKeys.compare(longAt, text.size(), text) != 0)
@@ -1036,6 +1036,7 @@ public:
             break;
         case Repr::ShortString:
         case Repr::LongString:
+        case Repr::ChunkString:
             string(VJsonBuilder::stringView(v));
             break;
         case Repr::Array: {

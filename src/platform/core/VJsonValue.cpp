@@ -196,11 +196,15 @@ void VJsonValue::release() {
 
 void VJsonBuilder::dropShared(Repr repr, Vessa::detail::VJsonShared* shared,
                               Vessa::detail::VJsonReleaser& releaser) {
+    if (repr == Repr::ChunkString) {
+        releaser.release(static_cast<Vessa::detail::VJsonChunk*>(shared));
+        return;
+    }
     if (!Vessa::detail::lastReference(shared))
         return;
     switch (repr) {
     case Repr::LongString:
-        VJsonStringData::destroy(static_cast<VJsonStringData*>(shared), releaser);
+        VJsonStringData::destroy(static_cast<VJsonStringData*>(shared));
         break;
     case Repr::Array:
         Vessa::detail::destroyRecord(static_cast<VJsonArrayData*>(shared), releaser);
@@ -236,6 +240,7 @@ VJsonValue::Type VJsonValue::type() const {
         return Double;
     case Repr::ShortString:
     case Repr::LongString:
+    case Repr::ChunkString:
         return String;
     case Repr::Array:
         return Array;
@@ -274,13 +279,7 @@ double VJsonValue::toDouble(double defaultValue) const {
 }
 
 std::string_view VJsonValue::stringView() const {
-    if (repr() == Repr::ShortString)
-        return std::string_view(reinterpret_cast<const char*>(m_raw), m_raw[kShortSizeAt]);
-    if (repr() == Repr::LongString) {
-        auto* data = static_cast<VJsonStringData*>(sharedRecord());
-        return std::string_view(data->chars(), data->size);
-    }
-    return {};
+    return VJsonBuilder::stringView(*this);
 }
 
 VString VJsonValue::toString() const {
@@ -318,6 +317,7 @@ VVariant VJsonValue::toVariant() const {
         return VVariant(VJsonBuilder::real(*this));
     case Repr::ShortString:
     case Repr::LongString:
+    case Repr::ChunkString:
         return VVariant(toString());
     default:
         return VVariant();

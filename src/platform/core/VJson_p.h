@@ -22,11 +22,11 @@
 namespace Vessa::detail {
 
 // Records of a parsed document are carved from chunks, so that parsing costs few heap
-// allocations. A chunk counts its live records and is freed with the last of them; records
-// made or grown later come from the heap. Keeping one small value of a large document keeps
-// only its chunk (at most kChunkSize bytes) alive, not the document.
-struct VJsonChunk {
-    std::atomic<std::int64_t> live{0};
+// allocations. A chunk counts its live records, and the values holding strings whose bytes it
+// keeps, and is freed with the last of them; records made or grown later come from the heap.
+// Keeping one small value of a large document keeps only its chunk (at most kChunkSize bytes)
+// alive, not the document.
+struct VJsonChunk : VJsonShared {
     // Full-size chunks come from, and go back to, the thread's block cache: without it the
     // allocator hands a dropped document's memory back to the system, and the next document
     // pays a page fault for every 4 KiB it touches (half the time of a parse).
@@ -69,7 +69,7 @@ private:
     // While the arena writes into a chunk it holds it with a large bias, so records freed
     // meanwhile (a failed parse) cannot free the chunk under it; retiring trades the bias for the
     // number of records handed out.
-    static constexpr std::int64_t kBias = std::int64_t(1) << 40;
+    static constexpr int kBias = 1 << 30;
 
     void startChunk(std::size_t atLeast) {
         retire();
@@ -79,7 +79,7 @@ private:
         void* memory = cached ? ::detail::VBlockCache<kChunkSize>::take() : ::operator new(size);
         m_chunk = new (memory) VJsonChunk;
         m_chunk->cached = cached;
-        m_chunk->live.store(kBias, std::memory_order_relaxed);
+        m_chunk->refs.store(kBias, std::memory_order_relaxed);
         m_next = static_cast<char*>(memory) + ((sizeof(VJsonChunk) + 7) & ~std::size_t(7));
         m_end = static_cast<char*>(memory) + size;
         m_count = 0;
@@ -87,7 +87,7 @@ private:
     void retire() {
         if (!m_chunk)
             return;
-        if (m_chunk->live.fetch_add(m_count - kBias, std::memory_order_acq_rel) + (m_count - kBias) == 0)
+        if (m_chunk->refs.fetch_add(m_count - kBias, std::memory_order_acq_rel) + (m_count - kBias) == 0)
             freeChunk(m_chunk);
         m_chunk = nullptr;
         m_next = m_end = nullptr;
@@ -96,7 +96,7 @@ private:
     VJsonChunk* m_chunk = nullptr;
     char* m_next = nullptr;
     char* m_end = nullptr;
-    std::int64_t m_count = 0;
+    int m_count = 0;
     std::size_t m_nextChunkSize;
 };
 
@@ -117,11 +117,15 @@ public:
     VJsonReleaser& operator=(const VJsonReleaser&) = delete;
     ~VJsonReleaser() { flush(); }
 
+    // A record's memory, in a chunk or (chunk null) from the heap.
     void free(void* memory, VJsonChunk* chunk) {
-        if (!chunk) {
+        if (chunk)
+            release(chunk);
+        else
             ::operator delete(memory);
-            return;
-        }
+    }
+    // One reference to the chunk less.
+    void release(VJsonChunk* chunk) {
         if (chunk != m_chunk) {
             flush();
             m_chunk = chunk;
@@ -131,14 +135,14 @@ public:
 
 private:
     void flush() {
-        if (m_chunk && m_chunk->live.fetch_sub(m_count, std::memory_order_acq_rel) == m_count)
+        if (m_chunk && m_chunk->refs.fetch_sub(m_count, std::memory_order_acq_rel) == m_count)
             freeChunk(m_chunk);
         m_chunk = nullptr;
         m_count = 0;
     }
 
     VJsonChunk* m_chunk = nullptr;
-    std::int64_t m_count = 0;
+    int m_count = 0;
 };
 
 inline void freeChunk(VJsonChunk* chunk) {
@@ -150,24 +154,20 @@ inline void freeChunk(VJsonChunk* chunk) {
         ::operator delete(chunk);
 }
 
-// A string too long to sit inside a value; its UTF-8 bytes follow the record.
+// A string too long to sit inside a value and not kept in a parsed document's chunk; its UTF-8
+// bytes follow the record.
 struct VJsonStringData : VJsonShared {
-    VJsonChunk* chunk = nullptr;
     std::size_t size = 0;
     char* chars() { return reinterpret_cast<char*>(this + 1); }
-    static VJsonStringData* create(std::string_view bytes, VJsonArena* arena = nullptr) {
-        VJsonChunk* chunk;
-        void* memory = allocateRecordMemory(sizeof(VJsonStringData) + bytes.size(), arena, chunk);
-        auto* data = new (memory) VJsonStringData;
-        data->chunk = chunk;
+    static VJsonStringData* create(std::string_view bytes) {
+        auto* data = new (::operator new(sizeof(VJsonStringData) + bytes.size())) VJsonStringData;
         data->size = bytes.size();
         std::memcpy(data->chars(), bytes.data(), bytes.size());
         return data;
     }
-    static void destroy(VJsonStringData* data, VJsonReleaser& releaser) {
-        VJsonChunk* chunk = data->chunk;
+    static void destroy(VJsonStringData* data) {
         data->~VJsonStringData();
-        releaser.free(data, chunk);
+        ::operator delete(data);
     }
 };
 
@@ -332,16 +332,32 @@ private:
 struct VJsonBuilder {
     using Repr = VJsonValue::Repr;
 
-    // `bytes` must be well-formed UTF-8. The value must hold no record.
+    // `bytes` must be well-formed UTF-8. The value must hold no record. With an arena, a long
+    // string's bytes go into the arena's chunk when they fit (a ChunkString).
     static void setString(VJsonValue& v, std::string_view bytes, Vessa::detail::VJsonArena* arena = nullptr) {
         if (bytes.size() <= VJsonValue::kShortCapacity) {
             if (!bytes.empty())
                 std::memcpy(v.m_raw, bytes.data(), bytes.size());
             v.m_raw[VJsonValue::kShortSizeAt] = static_cast<unsigned char>(bytes.size());
             v.setRepr(Repr::ShortString);
+        } else if (arena && bytes.size() <= Vessa::detail::VJsonArena::kLargestRecord) {
+            setChunkString(v, bytes, *arena);
         } else {
-            v.setSharedRecord(Repr::LongString, Vessa::detail::VJsonStringData::create(bytes, arena));
+            v.setSharedRecord(Repr::LongString, Vessa::detail::VJsonStringData::create(bytes));
         }
+    }
+    // A ChunkString holds its chunk (counted as one of its references), the offset of its bytes
+    // in it and their number.
+    static void setChunkString(VJsonValue& v, std::string_view bytes, Vessa::detail::VJsonArena& arena) {
+        Vessa::detail::VJsonChunk* chunk;
+        char* chars = static_cast<char*>(arena.allocate(bytes.size(), chunk));
+        std::memcpy(chars, bytes.data(), bytes.size());
+        const auto offset = static_cast<std::uint32_t>(chars - reinterpret_cast<char*>(chunk));
+        const auto size = static_cast<std::uint16_t>(bytes.size());
+        static_assert(Vessa::detail::VJsonArena::kLargestRecord <= 0xFFFF);
+        std::memcpy(v.m_raw + 8, &offset, sizeof offset);
+        std::memcpy(v.m_raw + 12, &size, sizeof size);
+        v.setSharedRecord(Repr::ChunkString, chunk);
     }
     // setString for bytes followed by at least sizeof(VJsonValue) - 1 readable bytes (a string in
     // simdjson's string buffer): a short string is copied as two words, without a call.
@@ -433,7 +449,16 @@ struct VJsonBuilder {
             auto* data = static_cast<Vessa::detail::VJsonStringData*>(v.sharedRecord());
             return std::string_view(data->chars(), data->size);
         }
+        if (v.repr() == Repr::ChunkString)
+            return chunkString(v);
         return {};
+    }
+    static std::string_view chunkString(const VJsonValue& v) {
+        std::uint32_t offset;
+        std::uint16_t size;
+        std::memcpy(&offset, v.m_raw + 8, sizeof offset);
+        std::memcpy(&size, v.m_raw + 12, sizeof size);
+        return std::string_view(reinterpret_cast<const char*>(v.sharedRecord()) + offset, size);
     }
     static Vessa::detail::VJsonArrayData* array(const VJsonValue& v) { return v.arrayData(); }
     static Vessa::detail::VJsonObjectData* object(const VJsonValue& v) { return v.objectData(); }
