@@ -1,13 +1,16 @@
-// JSON parsing into the platform's DOM and compact rendering, measured beside nlohmann::json
-// (parse into its DOM, dump) and simdjson's own DOM (parse only) on one generated document of
-// about 5 MB that looks like an API response: an array of records with strings, integers,
-// doubles, booleans, nested objects and arrays. Prints MB/s per case and the ratios at the end.
+// JSON parsing into the platform's DOM, reading the DOM back and compact rendering, measured
+// beside nlohmann::json (parse into its DOM, the same reads, dump) and simdjson's own DOM (parse
+// only) on one generated document of about 5 MB that looks like an API response: an array of
+// records with strings, integers, doubles, booleans, nested objects and arrays. Prints MB/s per
+// case, the memory each DOM takes, and the ratios at the end.
 
 #include <VessaCore/VJsonDocument.h>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -111,6 +114,54 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+// Reads every record the way generated model code does: members looked up by key, strings turned
+// into the application's text type, nested objects and arrays walked, every key of the record.
+void BM_VessaWalk(benchmark::State& state) {
+    const VJsonDocument d = VJsonDocument::fromJson(VByteArray(document()));
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (const VJsonValue& record : d.array()) {
+            const VJsonObject o = record.toObject();
+            sum += o.value("id").toInteger() + o.value("balance").toInteger() + o.value("active").toBool();
+            sum += static_cast<std::int64_t>(o.value("score").toDouble());
+            sum += o.value("name").toString().size() + o.value("email").toString().size() +
+                   o.value("description").toString().size();
+            sum += o.value("address").toObject().value("city").toString().size();
+            for (const VJsonValue& tag : o.value("tags").toArray())
+                sum += tag.toString().size();
+            for (const VJsonValue& order : o.value("orders").toArray())
+                sum += order.toObject().value("order_id").toInteger();
+            for (const VJsonObject::Member& m : o)
+                sum += m.key().size();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+}
+
+void BM_NlohmannWalk(benchmark::State& state) {
+    const nlohmann::json j = nlohmann::json::parse(document());
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (const nlohmann::json& o : j) {
+            sum += o["id"].get<std::int64_t>() + o["balance"].get<std::int64_t>() + o["active"].get<bool>();
+            sum += static_cast<std::int64_t>(o["score"].get<double>());
+            sum += static_cast<std::int64_t>(o["name"].get<std::string>().size() +
+                                             o["email"].get<std::string>().size() +
+                                             o["description"].get<std::string>().size());
+            sum += static_cast<std::int64_t>(o["address"]["city"].get<std::string>().size());
+            for (const nlohmann::json& tag : o["tags"])
+                sum += static_cast<std::int64_t>(tag.get<std::string>().size());
+            for (const nlohmann::json& order : o["orders"])
+                sum += order["order_id"].get<std::int64_t>();
+            for (const auto& m : o.items())
+                sum += static_cast<std::int64_t>(std::string(m.key()).size());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+}
+
 void BM_VessaRenderCompact(benchmark::State& state) {
     const VJsonDocument d = VJsonDocument::fromJson(VByteArray(document()));
     std::int64_t bytes = 0;
@@ -136,6 +187,8 @@ void BM_NlohmannDump(benchmark::State& state) {
 BENCHMARK(BM_VessaParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonDomParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VessaWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NlohmannWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VessaRenderCompact)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannDump)->Unit(benchmark::kMillisecond);
 
@@ -170,6 +223,26 @@ private:
     std::map<std::string, bool> m_median;
 };
 
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The heap a parsed document holds, in MB. Taken before anything else runs: the platform keeps
+// the memory of dropped documents for the next one, which would hide what a document takes. The
+// first parse sizes the thread's parser and is kept, so that the second one measures the DOM.
+std::pair<double, double> domMemory() {
+    const VByteArray text(document());
+    const VJsonDocument first = VJsonDocument::fromJson(text);
+    std::size_t before = heapInUse();
+    const VJsonDocument ours = VJsonDocument::fromJson(text);
+    const std::size_t oursBytes = heapInUse() - before;
+    before = heapInUse();
+    const nlohmann::json theirs = nlohmann::json::parse(document());
+    const std::size_t theirsBytes = heapInUse() - before;
+    return {static_cast<double>(oursBytes) / 1e6, static_cast<double>(theirsBytes) / 1e6};
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +250,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::printf("document: %.2f MB\n", static_cast<double>(document().size()) / 1e6);
+    const auto [oursMemory, theirsMemory] = domMemory();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -196,6 +270,10 @@ int main(int argc, char** argv) {
     };
     show("json_parse", "parse: Vessa / nlohmann", "BM_VessaParse", "BM_NlohmannParse", 4.0);
     show("json_parse_vs_simdjson", "parse: Vessa / simdjson DOM", "BM_VessaParse", "BM_SimdjsonDomParse", 0);
+    show("json_walk", "read the DOM: Vessa / nlohmann", "BM_VessaWalk", "BM_NlohmannWalk", 0);
     show("json_render", "render compact: Vessa / nlohmann", "BM_VessaRenderCompact", "BM_NlohmannDump", 1.5);
+    std::printf("%-34s %8.1f MB      vs %8.1f MB      ratio %.2fx\n", "DOM memory: Vessa / nlohmann", oursMemory,
+                theirsMemory, theirsMemory / oursMemory);
+    std::printf("RESULT json_dom_memory %.1f %.1f MB -\n", oursMemory, theirsMemory);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -272,6 +273,54 @@ TEST(VJsonDocument, ParsingReportsNoErrorAndClearsAnOldOne) {
     EXPECT_TRUE(parse("[]").isArray());
     // No error record at all is fine too.
     EXPECT_TRUE(VJsonDocument::fromJson(VByteArray("[")).isNull());
+}
+
+TEST(VJsonDocument, StringsOfEveryLengthReadBackWhole) {
+    // Strings are held inside the value up to 14 bytes, in the document's blocks up to 8 KiB and
+    // on their own beyond; the lengths around each limit, as keys and as values, ending in a
+    // multi-byte character or not.
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 17; ++n)
+        lengths.push_back(n);
+    for (std::size_t n : {8191, 8192, 8193, 70000})
+        lengths.push_back(n);
+    VJsonValue kept;
+    std::string keptText;
+    for (const std::size_t n : lengths) {
+        for (const bool wide : {false, true}) {
+            std::string s;
+            for (std::size_t i = 0; s.size() < n; ++i)
+                s += wide && s.size() + 2 == n ? "\xc3\xa9" : std::string(1, static_cast<char>('a' + i % 26));
+            SCOPED_TRACE(std::to_string(n) + (wide ? " wide" : ""));
+            const std::string text = "{\"" + s + "\":[\"" + s + "\",\"" + s + "x\"]}";
+            const VJsonObject o = VJsonDocument::fromJson(VByteArray(text)).object();
+            ASSERT_EQ(o.size(), 1);
+            EXPECT_EQ(o.begin().keyView(), s);
+            const VJsonArray values = o.value(VString::fromUtf8(s)).toArray();
+            EXPECT_EQ(values.at(0).stringView(), s);
+            EXPECT_EQ(values.at(1).stringView(), s + "x");
+            EXPECT_EQ(values.at(0), VJsonValue::fromUtf8(s));
+            kept = values.at(1);
+            keptText = s + "x";
+        }
+    }
+    // The last one outlives its document.
+    EXPECT_EQ(kept.stringView(), keptText);
+}
+
+TEST(VJsonDocument, ArraysBeyondTheParsersCountLimitKeepEveryElement) {
+    // simdjson counts an array's elements only up to 2^24 - 1; past that they are counted again.
+    const std::size_t n = (std::size_t(1) << 24) + 3;
+    std::string text = "[";
+    text.reserve(2 * n + 8);
+    for (std::size_t i = 0; i < n; ++i)
+        text += i + 1 < n ? "0," : "7]";
+    const std::string wrapped = "{\"a\":" + text + ",\"b\":true}";
+    const VJsonObject o = VJsonDocument::fromJson(VByteArray(wrapped)).object();
+    const VJsonArray a = o.value("a").toArray();
+    ASSERT_EQ(a.size(), static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(a.last().toInt(), 7);
+    EXPECT_TRUE(o.value("b").toBool());
 }
 
 TEST(VJsonDocument, LargeDocumentsRoundTrip) {

@@ -62,6 +62,40 @@ TEST(VJsonObject, OrderHoldsForParsedObjectsOfAnySize) {
     }
 }
 
+TEST(VJsonObject, ParsedObjectsOfOneShapeAreEachOrderedByTheirOwnKeys) {
+    // The parser remembers the key order of recent objects with the same number of members and
+    // the same first and last keys; objects that differ only inside, in a short key, in a long one
+    // (beyond what a value holds inline) or in a duplicate, must not take each other's order.
+    const std::string longA = "a key too long to sit inside a value";
+    const std::string longZ = "z key too long to sit inside a value";
+    const std::string objects[] = {
+        R"({"m":1,"b":2,"a":3})",
+        R"({"m":1,"z":2,"a":3})",
+        R"({"m":1,")" + longA + R"(":2,"a":3})",
+        R"({"m":1,")" + longZ + R"(":2,"a":3})",
+        R"({"m":1,")" + longA + R"(":2,"a":3})",
+        R"({"m":1,"m":2,"a":3})",
+        R"({"m":1,"b":2,"a":3})",
+    };
+    std::string text = "[";
+    for (const std::string& o : objects)
+        text += (text.size() > 1 ? "," : "") + o + "," + o; // each shape twice in a row
+    text += "]";
+    const VJsonArray parsed = VJsonDocument::fromJson(VByteArray(text)).array();
+    ASSERT_EQ(parsed.size(), 2 * std::ssize(objects));
+    for (std::ptrdiff_t i = 0; i < parsed.size(); ++i) {
+        SCOPED_TRACE(objects[i / 2]);
+        const VJsonObject o = parsed.at(i).toObject();
+        const VStringList keys = o.keys();
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        EXPECT_EQ(o.value("a").toInt(), 3);
+        EXPECT_EQ(o.value("m").toInt(), i / 2 == 5 ? 2 : 1);
+        EXPECT_EQ(o.size(), i / 2 == 5 ? 2 : 3);
+        for (const VJsonObject::Member& m : o)
+            EXPECT_EQ(o.value(m.keyView()), m.value());
+    }
+}
+
 TEST(VJsonObject, DuplicateKeysKeepTheLastValue) {
     const VJsonObject parsed = VJsonDocument::fromJson(VByteArray(R"({"a":1,"b":2,"a":3})")).object();
     EXPECT_EQ(parsed.size(), 2);
