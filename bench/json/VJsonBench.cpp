@@ -269,11 +269,12 @@ int main(int argc, char** argv) {
         }
     };
     show("json_parse", "parse: Vessa / nlohmann", "BM_VessaParse", "BM_NlohmannParse", 4.0);
-    show("json_parse_vs_simdjson", "parse: Vessa / simdjson DOM", "BM_VessaParse", "BM_SimdjsonDomParse", 0);
+    show("json_parse_vs_simdjson", "parse: Vessa / simdjson DOM", "BM_VessaParse", "BM_SimdjsonDomParse",
+         0.4);
     show("json_walk", "read the DOM: Vessa / nlohmann", "BM_VessaWalk", "BM_NlohmannWalk", 0);
     show("json_render", "render compact: Vessa / nlohmann", "BM_VessaRenderCompact", "BM_NlohmannDump", 1.5);
-    std::printf("%-34s %8.1f MB      vs %8.1f MB      ratio %.2fx\n", "DOM memory: Vessa / nlohmann", oursMemory,
-                theirsMemory, theirsMemory / oursMemory);
+    std::printf("%-34s %8.1f MB      vs %8.1f MB      ratio %.2fx\n", "DOM memory: Vessa / nlohmann",
+                oursMemory, theirsMemory, theirsMemory / oursMemory);
     std::printf("RESULT json_dom_memory %.1f %.1f MB -\n", oursMemory, theirsMemory);
     return 0;
 }

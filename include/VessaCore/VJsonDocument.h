@@ -71,7 +71,8 @@ public:
     // for a double read as zero, and an escaped lone surrogate reads as U+FFFD. On failure the
     // result is a null document and *error tells why and where; on success *error is NoError.
     // The parsed values are stored in blocks of up to 64 KiB: a part of the document that is kept
-    // after the rest is dropped keeps its block alive.
+    // after the rest is dropped keeps its block alive. A thread keeps up to 16 MiB of the blocks
+    // of dropped documents for the documents it parses next.
     static VJsonDocument fromJson(const VByteArray& json, VJsonParseError* error = nullptr);
 
     // Compact: no white space at all. Indented: four spaces per level, one member or element per

@@ -21,6 +21,20 @@
 
 namespace Vessa::detail {
 
+// Under AddressSanitizer chunks go back to the heap when freed, so that a record used after its
+// chunk is gone is still reported rather than read from a recycled chunk.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRecycleChunks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kRecycleChunks = false;
+#else
+constexpr bool kRecycleChunks = true;
+#endif
+#else
+constexpr bool kRecycleChunks = true;
+#endif
+
 // Records of a parsed document are carved from chunks, so that parsing costs few heap
 // allocations. A chunk counts its live records, and the values holding strings whose bytes it
 // keeps, and is freed with the last of them; records made or grown later come from the heap.
@@ -75,7 +89,7 @@ private:
         retire();
         const std::size_t size = std::max(m_nextChunkSize, atLeast + sizeof(VJsonChunk) + 8);
         m_nextChunkSize = std::min(2 * m_nextChunkSize, kChunkSize);
-        const bool cached = size == kChunkSize;
+        const bool cached = kRecycleChunks && size == kChunkSize;
         void* memory = cached ? ::detail::VBlockCache<kChunkSize>::take() : ::operator new(size);
         m_chunk = new (memory) VJsonChunk;
         m_chunk->cached = cached;
@@ -426,8 +440,8 @@ struct VJsonBuilder {
     // The value, which must hold no record, becomes null.
     static void setNull(VJsonValue& v) { v.setRepr(Repr::Null); }
     static Repr repr(const VJsonValue& v) { return v.repr(); }
-    // The value's bytes: a short string's are its whole content, zero past its text when it was
-    // made by setString into a value that held nothing before.
+    // The value's bytes: a short string's are its whole content when the bytes past its text are
+    // zero, as setPaddedString leaves them and setString does in a value of zero bytes.
     static const unsigned char* bytes(const VJsonValue& v) { return v.m_raw; }
     static std::int64_t integer(const VJsonValue& v) {
         std::int64_t n;
