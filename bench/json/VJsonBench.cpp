@@ -11,6 +11,8 @@
 #include <simdjson.h>
 
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -228,19 +230,38 @@ std::size_t heapInUse() {
     return info.uordblks + info.hblkhd;
 }
 
-// The heap a parsed document holds, in MB. Taken before anything else runs: the platform keeps
-// the memory of dropped documents for the next one, which would hide what a document takes. The
-// first parse sizes the thread's parser and is kept, so that the second one measures the DOM.
+// The heap a parsed document holds, in MB, measured in a child process: the platform keeps the
+// memory of dropped documents for the next one, which would hide what a document takes, and large
+// blocks freed here would change when the allocator gives memory back to the system in the
+// benchmarks that follow. The first parse sizes the thread's parser and is kept, so that the
+// second one measures the DOM.
 std::pair<double, double> domMemory() {
-    const VByteArray text(document());
-    const VJsonDocument first = VJsonDocument::fromJson(text);
-    std::size_t before = heapInUse();
-    const VJsonDocument ours = VJsonDocument::fromJson(text);
-    const std::size_t oursBytes = heapInUse() - before;
-    before = heapInUse();
-    const nlohmann::json theirs = nlohmann::json::parse(document());
-    const std::size_t theirsBytes = heapInUse() - before;
-    return {static_cast<double>(oursBytes) / 1e6, static_cast<double>(theirsBytes) / 1e6};
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {0, 0};
+    const pid_t child = fork();
+    if (child == 0) {
+        const VByteArray text(document());
+        const VJsonDocument first = VJsonDocument::fromJson(text);
+        std::size_t before = heapInUse();
+        const VJsonDocument ours = VJsonDocument::fromJson(text);
+        const std::size_t oursBytes = heapInUse() - before;
+        before = heapInUse();
+        const nlohmann::json theirs = nlohmann::json::parse(document());
+        const std::size_t theirsBytes = heapInUse() - before;
+        const double sizes[2] = {static_cast<double>(oursBytes) / 1e6,
+                                 static_cast<double>(theirsBytes) / 1e6};
+        const bool written = write(channel[1], sizes, sizeof sizes) == static_cast<ssize_t>(sizeof sizes);
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    double sizes[2] = {0, 0};
+    if (child < 0 || read(channel[0], sizes, sizeof sizes) != static_cast<ssize_t>(sizeof sizes))
+        sizes[0] = sizes[1] = 0;
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return {sizes[0], sizes[1]};
 }
 
 } // namespace
