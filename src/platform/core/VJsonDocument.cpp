@@ -56,9 +56,10 @@ std::string_view keyOf(const Member& m) {
     return VJsonBuilder::stringView(VJsonBuilder::memberKey(m));
 }
 
-// The key order of a recent object, so that the many objects of one shape in a document (the
-// records of an array) are sorted once. Keys are compared by their value bytes, which are the
-// whole content of a short key; long keys are compared by their text, kept in longKeys.
+// The key order of a recent object, so that the many objects of one shape (the records of an
+// array, the replies of one operation) are sorted once. The shape keeps copies of its keys: short
+// ones as the bytes of their values, which are their whole content, long ones as text in
+// longKeys.
 struct Shape {
     std::size_t size = 0; // 0: unused
     std::vector<std::array<unsigned char, sizeof(VJsonValue)>> keys;
@@ -147,11 +148,7 @@ class TapeBuilder {
 public:
     TapeBuilder(const dom::document& document, Scratch& scratch, std::size_t textSize)
         : m_tape(document.tape.get()), m_strings(document.string_buf.get()), m_scratch(scratch),
-          m_arena(textSize) {
-        // Keys of the shapes may point into the previous document's strings.
-        for (Shape& shape : scratch.shapes)
-            shape.size = 0;
-    }
+          m_arena(textSize) {}
 
     // Builds the root value (the word after the root word).
     void buildRoot(VJsonValue& out) { build(out, 1); }
