@@ -12,8 +12,10 @@
 
 #include <VessaCore/VByteArray.h>
 #include <VessaCore/VDateTime.h>
+#include <VessaCore/VJsonDocument.h>
 #include <VessaCore/VJsonValue.h>
 #include <VessaCore/VString.h>
+#include <VessaCore/VUuid.h>
 #include <VessaCore/VVariant.h>
 
 #include <cstdint>
@@ -45,6 +47,8 @@ VOAI_EXPORT VString toStringValue(const VOAIObject& value);
 VOAI_EXPORT VString toStringValue(const VOAIEnum& value);
 // The content of the element's local file, decoded as UTF-8.
 VOAI_EXPORT VString toStringValue(const VOAIHttpFileElement& value);
+// The 36 characters without braces, lower case.
+VOAI_EXPORT VString toStringValue(const VUuid& value);
 
 // ---- From text ----------------------------------------------------------------------------
 // Each returns whether the text was accepted. What happens to the target on failure is given
@@ -77,6 +81,8 @@ VOAI_EXPORT bool fromStringValue(const VString& text, VOAIObject& value);
 VOAI_EXPORT bool fromStringValue(const VString& text, VOAIEnum& value);
 // Saves the UTF-8 of the text into the element's local file; that operation's result.
 VOAI_EXPORT bool fromStringValue(const VString& text, VOAIHttpFileElement& value);
+// With or without braces, any letter case; unchanged on failure.
+VOAI_EXPORT bool fromStringValue(const VString& text, VUuid& value);
 
 // ---- From a raw body ----------------------------------------------------------------------
 // The bytes decoded as UTF-8; false for empty bytes (the target becomes empty).
@@ -101,6 +107,8 @@ VOAI_EXPORT bool fromByteArray(const VByteArray& bytes, VOAIObject& value);
 VOAI_EXPORT bool fromByteArray(const VByteArray& bytes, VOAIEnum& value);
 // Saves the bytes into the element's local file; that operation's result.
 VOAI_EXPORT bool fromByteArray(const VByteArray& bytes, VOAIHttpFileElement& value);
+// As fromStringValue on the bytes' text.
+VOAI_EXPORT bool fromByteArray(const VByteArray& bytes, VUuid& value);
 
 // ---- To JSON ------------------------------------------------------------------------------
 VOAI_EXPORT VJsonValue toJsonValue(const VString& value);
@@ -125,6 +133,8 @@ VOAI_EXPORT VJsonValue toJsonValue(const VOAIObject& value);
 VOAI_EXPORT VJsonValue toJsonValue(const VOAIEnum& value);
 // The element's asJsonValue(): its local file's content parsed as a JSON object.
 VOAI_EXPORT VJsonValue toJsonValue(const VOAIHttpFileElement& value);
+// A string: the 36 characters without braces, lower case.
+VOAI_EXPORT VJsonValue toJsonValue(const VUuid& value);
 VOAI_EXPORT VJsonValue toJsonValue(const VJsonValue& value);
 
 // ---- From JSON (target first) -------------------------------------------------------------
@@ -157,8 +167,19 @@ VOAI_EXPORT bool fromJsonValue(VOAIObject& value, const VJsonValue& json);
 VOAI_EXPORT bool fromJsonValue(VOAIEnum& value, const VJsonValue& json);
 // Any kind: the element's fromJsonValue and its result.
 VOAI_EXPORT bool fromJsonValue(VOAIHttpFileElement& value, const VJsonValue& json);
+// Needs a string holding a UUID (with or without braces, any letter case); unchanged otherwise.
+VOAI_EXPORT bool fromJsonValue(VUuid& value, const VJsonValue& json);
 // Any kind: the target becomes a copy; always true.
 VOAI_EXPORT bool fromJsonValue(VJsonValue& value, const VJsonValue& json);
+
+// ---- JSON text ----------------------------------------------------------------------------
+// The compact JSON text of any value, scalars included (a string gives its quoted, escaped
+// form); undefined gives empty bytes.
+VOAI_EXPORT VByteArray toJsonText(const VJsonValue& json);
+// Parses a JSON text whose top-level value may be of any kind, scalars included (documents hold
+// only objects and arrays). False, target untouched, when the text is not one JSON value; then
+// *error tells why and where.
+VOAI_EXPORT bool fromJsonText(const VByteArray& text, VJsonValue& json, VJsonParseError* error = nullptr);
 
 // Arrays and objects as compact JSON text; strings as their text, booleans "true"/"false",
 // numbers as integer digits or the shortest text of the double; null and undefined as "".

@@ -1,0 +1,467 @@
+// One call of a generated operation: the parameters, credentials and body it collects, the
+// request built from them on the API object, and the delivery of the result once the reply has
+// finished (or at once from the event loop when nothing could be sent).
+#include <VessaOpenApiCommon/VOAIOperation.h>
+
+#include <VessaOpenApiCommon/VOAIConversions.h>
+#include <VessaOpenApiCommon/VOAIHttpRequest.h>
+
+#include "http/VOAIHttpRequestInputPrivate.h"
+
+#include <VessaCore/VEventLoop.h>
+#include <VessaCore/VFile.h>
+#include <VessaCore/VJsonArray.h>
+#include <VessaNetwork/VFormDataBuilder.h>
+#include <VessaNetwork/VHttpMultiPart.h>
+#include <VessaNetwork/VNetworkReply.h>
+#include <VessaNetwork/VRestReply.h>
+
+#include <vector>
+
+namespace VessaOpenApiCommon {
+
+namespace {
+
+constexpr std::string_view kFormUrlEncoded = "application/x-www-form-urlencoded";
+constexpr std::string_view kOctetStream = "application/octet-stream";
+
+enum class BodyKind { None, Bytes, File, Form, Multipart };
+
+struct Part {
+    VString name;
+    VByteArray bytes;
+    VString contentType;
+    VOAIHttpFileElement file;
+    bool isFile = false;
+};
+
+// Question marks start a URL's query; everything from one to the next quote or blank is dropped,
+// so that a transport message that quotes a URL never shows a query value (an apiKey among them).
+VString withoutQueries(const VString& text) {
+    VString out;
+    bool skipping = false;
+    for (char16_t c : text.view()) {
+        if (skipping && (c == u'"' || c == u' ' || c == u'\t' || c == u'\n'))
+            skipping = false;
+        if (c == u'?')
+            skipping = true;
+        if (!skipping)
+            out.append(c);
+    }
+    return out;
+}
+
+// What is delivered when the reply has finished, or when nothing could be sent.
+struct Delivery {
+    VPointer<VOAIBaseApi> api;
+    VString operation;
+    void* finished = nullptr;
+    detail::VOAIDeliver deliver = nullptr;
+    bool hadContext = false;
+
+    // The caller's callable, unless it came with a context object that is gone since.
+    VSlotObjectPtr callbackFor(const VOAIBaseApi::VOAICallerInfo& info) const {
+        if (!info.callback || (hadContext && !info.context))
+            return {};
+        return info.callback;
+    }
+
+    void run(VOAIResponse& response, VOAIResponseContent& content, const VOAIBaseApi::VOAICallerInfo& info) const {
+        if (!api)
+            return;
+        const VByteArray name = operation.toUtf8();
+        deliver(finished, std::move(response), content, callbackFor(info), name.view());
+    }
+
+    // From the event loop: never inside the call that started or cancelled the request.
+    void later(VOAIResponse response, VOAIResponseContent content, VOAIBaseApi::VOAICallerInfo info) const {
+        VEventLoop* loop = VEventLoop::current();
+        if (!loop) {
+            run(response, content, info);
+            return;
+        }
+        loop->post([self = *this, response = std::move(response), content = std::move(content),
+                    info = std::move(info)]() mutable { self.run(response, content, info); });
+    }
+};
+
+// Waits for one reply: connected to its finished signal.
+struct PendingReply {
+    Delivery delivery;
+    VNetworkReply* reply = nullptr;
+    std::vector<VOAIResponseCase> responses;
+
+    void finish() const {
+        VOAIBaseApi* api = delivery.api.data();
+        if (!api)
+            return;
+        const VOAIBaseApi::VOAICallerInfo info = api->takeCallerInfo(reply);
+        VOAIResponse response;
+        response.networkError = reply->error();
+        response.httpStatus = reply->httpStatusCode();
+        response.headers = reply->headers();
+        const bool exchanged = response.networkError == VNetworkReply::NoError;
+        const VOAIResponseCase* matched = exchanged ? matchResponse(responses, response.httpStatus) : nullptr;
+
+        VMap<VString, VOAIHttpFileElement> files;
+        const bool saveFile = matched && matched->format == VOAIBodyFormat::File;
+        response.body = VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api->workingDirectory(),
+                                                             saveFile ? &files : nullptr);
+        // The reply is scheduled for deletion from here on.
+
+        const VString prefix = delivery.operation + ": ";
+        VOAIResponseContent content;
+        if (response.networkError == VNetworkReply::OperationCanceledError) {
+            response.outcome = VOAIResponse::Cancelled;
+            response.errorString = prefix + "cancelled";
+        } else if (!exchanged) {
+            response.outcome = VOAIResponse::NetworkError;
+            response.errorString = prefix + withoutQueries(reply->errorString());
+        } else {
+            const bool success = matched ? matched->slot == VOAIResponseCase::Value
+                                         : response.httpStatus >= 200 && response.httpStatus < 300;
+            response.outcome = success ? VOAIResponse::Succeeded : VOAIResponse::HttpError;
+            if (!success)
+                response.errorString = prefix + "HTTP " + VString::number(response.httpStatus);
+            content.matched = matched;
+            if (matched && matched->format == VOAIBodyFormat::Json)
+                fromJsonText(response.body, content.json);
+            if (saveFile && !files.empty())
+                content.file = files.begin()->second;
+        }
+
+        if (response.outcome == VOAIResponse::Cancelled)
+            delivery.later(std::move(response), std::move(content), info);
+        else
+            delivery.run(response, content, info);
+    }
+};
+
+} // namespace
+
+class VOAIOperationPrivate {
+public:
+    VOAIOperationPrivate(VOAIBaseApi& api, const VString& operation, const VString& method, const VString& path)
+        : api(api), operation(operation), method(method), path(path) {}
+
+    // The first reason the call cannot be sent; the rest is not looked at then.
+    void fail(const VString& reason) {
+        if (error.isEmpty())
+            error = reason;
+    }
+
+    void addQueryPiece(const VString& piece) {
+        if (!query.isEmpty())
+            query.append(u'&');
+        query.append(piece);
+    }
+
+    void addCookiePiece(const VString& piece) {
+        if (!cookies.isEmpty())
+            cookies.append(u"; ");
+        cookies.append(piece);
+    }
+
+    void setHeader(const VString& name, const VString& value, const char* what) {
+        if (!headers.replaceOrAppend(name, value))
+            fail("the " + VString(what) + " \"" + name + "\" cannot be sent in a header");
+    }
+
+    void setBody(BodyKind kind, const VByteArray& bytes, const VString& type) {
+        bodyKind = kind;
+        body = bytes;
+        contentType = type;
+    }
+
+    // The multipart body, its files opened and owned by it; null when a file cannot be opened.
+    VHttpMultiPart* buildMultiPart() {
+        VFormDataBuilder builder;
+        std::vector<VFile*> opened;
+        bool ok = true;
+        for (const Part& part : parts) {
+            if (!part.isFile) {
+                builder.part(part.name).setBody(part.bytes, VAnyStringView(), part.contentType);
+                continue;
+            }
+            auto* file = new VFile(part.file.filename());
+            if (part.file.filename().isEmpty() || !file->open(VIODevice::ReadOnly)) {
+                delete file;
+                fail("the file of the part \"" + part.name + "\" cannot be read");
+                ok = false;
+                break;
+            }
+            const VString type = !part.contentType.isEmpty()  ? part.contentType
+                                 : !part.file.mimeType().isEmpty() ? part.file.mimeType()
+                                                                    : VString::fromLatin1(kOctetStream);
+            builder.part(part.name).setBodyDevice(file, part.file.requestFilename(), type);
+            opened.push_back(file);
+        }
+        if (!ok) {
+            for (VFile* file : opened)
+                delete file;
+            return nullptr;
+        }
+        VHttpMultiPart* multiPart = builder.buildMultiPart();
+        for (VFile* file : opened)
+            file->setParent(multiPart);
+        return multiPart;
+    }
+
+    VOAIBaseApi& api;
+    VString operation;
+    VString method;
+    VString path;
+    VString query;
+    VString cookies;
+    VHttpHeaders headers;
+    VString error;
+    BodyKind bodyKind = BodyKind::None;
+    VByteArray body;
+    VString contentType;
+    VOAIHttpFileElement bodyFile;
+    VString form;
+    std::vector<Part> parts;
+};
+
+VOAIOperation::VOAIOperation(VOAIBaseApi& api, const VString& operation, const VString& method,
+                             const VString& pathTemplate)
+    : d(std::make_unique<VOAIOperationPrivate>(api, operation, method, pathTemplate)) {}
+
+VOAIOperation::~VOAIOperation() = default;
+
+void VOAIOperation::setPathParameter(const VString& name, const VJsonValue& value, VOAIParameterStyle style,
+                                     bool explode) {
+    // A path parameter is required: an absent value still fills its place, with nothing.
+    const VString text = serializeParameter(VOAIParameterLocation::Path, name, value, style, explode).value_or(VString());
+    d->path.replace(u"{" + name + u"}", text);
+}
+
+void VOAIOperation::addQueryParameter(const VString& name, const VJsonValue& value, VOAIParameterStyle style,
+                                      bool explode, bool allowReserved) {
+    if (const auto text = serializeParameter(VOAIParameterLocation::Query, name, value, style, explode, allowReserved))
+        d->addQueryPiece(*text);
+}
+
+void VOAIOperation::addHeaderParameter(const VString& name, const VJsonValue& value, bool explode) {
+    if (const auto text =
+            serializeParameter(VOAIParameterLocation::Header, name, value, VOAIParameterStyle::Simple, explode))
+        d->setHeader(name, *text, "header parameter");
+}
+
+void VOAIOperation::addCookieParameter(const VString& name, const VJsonValue& value, bool explode) {
+    if (const auto text =
+            serializeParameter(VOAIParameterLocation::Cookie, name, value, VOAIParameterStyle::Form, explode))
+        d->addCookiePiece(*text);
+}
+
+void VOAIOperation::addJsonContentParameter(VOAIParameterLocation location, const VString& name,
+                                            const VJsonValue& value, bool allowReserved) {
+    const auto text = serializeJsonContentParameter(location, name, value, allowReserved);
+    if (!text)
+        return;
+    switch (location) {
+    case VOAIParameterLocation::Path:
+        d->path.replace(u"{" + name + u"}", *text);
+        break;
+    case VOAIParameterLocation::Query:
+        d->addQueryPiece(*text);
+        break;
+    case VOAIParameterLocation::Header:
+        d->setHeader(name, *text, "header parameter");
+        break;
+    case VOAIParameterLocation::Cookie:
+        d->addCookiePiece(*text);
+        break;
+    }
+}
+
+void VOAIOperation::authorize(std::initializer_list<VOAISecurityRequirement> alternatives) {
+    const VOAIBaseApi& api = d->api;
+    auto available = [&](const VOAISecurityScheme& scheme) {
+        switch (scheme.kind) {
+        case VOAISecurityScheme::ApiKey:
+            return api.apiKey(VString::fromUtf8(scheme.name)).has_value();
+        case VOAISecurityScheme::HttpBasic:
+            return !api.username().isEmpty();
+        case VOAISecurityScheme::HttpBearer:
+            return !api.bearerToken().isEmpty();
+        }
+        return false;
+    };
+    for (const VOAISecurityRequirement& alternative : alternatives) {
+        // An empty alternative (anonymous access) is what happens anyway when nothing fits.
+        if (alternative.size() == 0)
+            continue;
+        bool complete = true;
+        for (const VOAISecurityScheme& scheme : alternative)
+            complete = complete && available(scheme);
+        if (!complete)
+            continue;
+        for (const VOAISecurityScheme& scheme : alternative) {
+            const VString parameter = VString::fromUtf8(scheme.parameterName);
+            switch (scheme.kind) {
+            case VOAISecurityScheme::ApiKey: {
+                const VString key = *api.apiKey(VString::fromUtf8(scheme.name));
+                if (scheme.location == VOAIParameterLocation::Header) {
+                    if (!d->headers.contains(parameter) && !d->headers.append(parameter, key))
+                        d->fail("the credential of \"" + VString::fromUtf8(scheme.name) +
+                                "\" cannot be sent in a header");
+                } else if (scheme.location == VOAIParameterLocation::Query) {
+                    addQueryParameter(parameter, VJsonValue(key));
+                } else if (scheme.location == VOAIParameterLocation::Cookie) {
+                    addCookieParameter(parameter, VJsonValue(key));
+                }
+                break;
+            }
+            case VOAISecurityScheme::HttpBasic:
+                if (!d->headers.contains("Authorization")) {
+                    const VByteArray pair = (api.username() + ":" + api.password()).toUtf8();
+                    d->setHeader("Authorization", "Basic " + VString::fromLatin1(pair.toBase64()), "credential");
+                }
+                break;
+            case VOAISecurityScheme::HttpBearer:
+                if (!d->headers.contains("Authorization"))
+                    d->setHeader("Authorization", "Bearer " + api.bearerToken(), "credential");
+                break;
+            }
+        }
+        return;
+    }
+}
+
+void VOAIOperation::setJsonBody(const VJsonValue& value, const VString& mediaType) {
+    d->setBody(BodyKind::Bytes, toJsonText(value), mediaType);
+}
+
+void VOAIOperation::setTextBody(const VString& text, const VString& mediaType) {
+    d->setBody(BodyKind::Bytes, text.toUtf8(), mediaType);
+}
+
+void VOAIOperation::setBinaryBody(const VByteArray& bytes, const VString& mediaType) {
+    d->setBody(BodyKind::Bytes, bytes, mediaType);
+}
+
+void VOAIOperation::setFileBody(const VOAIHttpFileElement& file, const VString& mediaType) {
+    d->setBody(BodyKind::File, VByteArray(), mediaType);
+    d->bodyFile = file;
+}
+
+void VOAIOperation::addFormField(const VString& name, const VJsonValue& value, VOAIParameterStyle style,
+                                 bool explode, bool allowReserved) {
+    d->bodyKind = BodyKind::Form;
+    if (const auto text = serializeParameter(VOAIParameterLocation::Query, name, value, style, explode, allowReserved)) {
+        if (!d->form.isEmpty())
+            d->form.append(u'&');
+        d->form.append(*text);
+    }
+}
+
+void VOAIOperation::addMultipartField(const VString& name, const VJsonValue& value, const VString& contentType) {
+    d->bodyKind = BodyKind::Multipart;
+    if (value.isUndefined())
+        return;
+    if (value.isArray()) {
+        for (const VJsonValue& item : value.toArray())
+            addMultipartField(name, item, contentType);
+        return;
+    }
+    if (value.isObject()) {
+        addMultipartJsonField(name, value, contentType.isEmpty() ? VString("application/json") : contentType);
+        return;
+    }
+    d->parts.push_back(Part{name, convertJsonValueToString(value).toUtf8(), contentType, {}, false});
+}
+
+void VOAIOperation::addMultipartJsonField(const VString& name, const VJsonValue& value, const VString& contentType) {
+    d->bodyKind = BodyKind::Multipart;
+    if (!value.isUndefined())
+        d->parts.push_back(Part{name, toJsonText(value), contentType, {}, false});
+}
+
+void VOAIOperation::addMultipartFile(const VString& name, const VOAIHttpFileElement& file, const VString& contentType) {
+    d->bodyKind = BodyKind::Multipart;
+    d->parts.push_back(Part{name, VByteArray(), contentType, file, true});
+}
+
+void VOAIOperation::setAccept(const VString& mediaTypes) {
+    d->setHeader("Accept", mediaTypes, "Accept header");
+}
+
+VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void* finished, const VObject* context,
+                              VSlotObjectPtr callback, detail::VOAIDeliver deliver) {
+    VOAIBaseApi& api = d->api;
+    Delivery delivery{VPointer<VOAIBaseApi>(&api), d->operation, finished, deliver, context != nullptr};
+    VOAIBaseApi::VOAICallerInfo info;
+    info.context = const_cast<VObject*>(context);
+    info.callback = std::move(callback);
+
+    auto notSent = [&](const VString& reason) {
+        VOAIResponse response;
+        response.outcome = VOAIResponse::NotSent;
+        response.errorString = d->operation + ": the request could not be sent: " + reason;
+        delivery.later(std::move(response), VOAIResponseContent(), info);
+        return VOAICall();
+    };
+
+    if (!d->cookies.isEmpty())
+        d->setHeader("Cookie", d->cookies, "cookie parameters");
+    VByteArray fileBody;
+    if (d->bodyKind == BodyKind::File) {
+        VFile file(d->bodyFile.filename());
+        if (d->bodyFile.filename().isEmpty() || !file.open(VIODevice::ReadOnly))
+            d->fail("the file of the body cannot be read");
+        else
+            fileBody = file.readAll();
+    }
+    VHttpMultiPart* multiPart = d->bodyKind == BodyKind::Multipart && d->error.isEmpty() ? d->buildMultiPart() : nullptr;
+    if (!d->error.isEmpty())
+        return notSent(d->error);
+
+    api.setBaseServerUrl(d->operation);
+    VOAIHttpRequestInput input(d->query.isEmpty() ? d->path : d->path + u"?" + d->query, d->method);
+    input.setHeaders(d->headers);
+    // Variables are never added: the layout only decides the default Content-Type and that form
+    // bodies are not compressed.
+    input.setVariableLayout(VOAIHttpRequestInput::UrlQuery);
+    switch (d->bodyKind) {
+    case BodyKind::None:
+    case BodyKind::Multipart:
+        break;
+    case BodyKind::Bytes:
+        input.headers().replaceOrAppend("Content-Type", d->contentType);
+        input.setRequestBody(d->body);
+        break;
+    case BodyKind::File:
+        input.headers().replaceOrAppend("Content-Type", d->contentType);
+        input.setRequestBody(fileBody);
+        break;
+    case BodyKind::Form:
+        input.setVariableLayout(VOAIHttpRequestInput::UrlEncodedBody);
+        input.setIsFormData(true);
+        input.headers().replaceOrAppend("Content-Type", kFormUrlEncoded);
+        input.setRequestBody(d->form.toUtf8());
+        break;
+    }
+
+    VByteArray body;
+    VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
+        input, body, api.networkRequestFactory(), api.responseCompressionEnabled(), api.requestCompressionEnabled());
+    if (multiPart) {
+        // Built here rather than from the input's variables, so that parts keep their order and a
+        // name may repeat; the transport labels the body with its boundary.
+        VOAIHttpRequestInputPrivate::of(input)->replaceMultiPart(multiPart);
+        input.setVariableLayout(VOAIHttpRequestInput::MultipartForm);
+    }
+
+    VNetworkReply* reply = api.execute(input, request, body);
+    if (!reply)
+        return notSent("the transport refused it");
+    api.setCallerInfo(reply, info);
+    reply->finished.connect(&api, [pending = PendingReply{std::move(delivery), reply,
+                                                          std::vector<VOAIResponseCase>(responses.begin(), responses.end())}] {
+        pending.finish();
+    });
+    return VOAICall(reply);
+}
+
+} // namespace VessaOpenApiCommon
