@@ -90,7 +90,7 @@ struct VOAI_EXPORT VOAIResponse {
     // The body with its content codings undone, whatever the outcome.
     VByteArray body;
     // Empty on success; otherwise the operation's name and what went wrong. Never holds a
-    // credential, a parameter value or a part of the body.
+    // credential, a query value or a part of the body.
     VString errorString;
 
     bool isSuccess() const { return outcome == Succeeded; }
