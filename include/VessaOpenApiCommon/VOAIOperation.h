@@ -26,6 +26,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace VessaOpenApiCommon {
@@ -124,7 +125,7 @@ public:
     // first.
     template <typename T, typename E>
     VOAICall send(std::span<const VOAIResponseCase> responses, VSignal<VOAIResult<T, E>>& finished,
-                  const VObject* context, VOAICallback<VOAIResult<T, E>> callback) {
+                  const VObject* context, std::type_identity_t<VOAICallback<VOAIResult<T, E>>> callback) {
         using R = VOAIResult<T, E>;
         return start(responses, &finished, context,
                      callback ? vMakeSlotObject<const R&>(std::move(callback)) : VSlotObjectPtr(),

@@ -1,137 +1,117 @@
+// Generated from the pet store description (openapi.yaml): the operations of the tag "pet".
 #include "PetApi.h"
+
+#include <VessaOpenApiCommon/VOAIContainerConversions.h>
 
 using namespace VessaOpenApiCommon;
 
 namespace PetStore {
 
-namespace {
-const char* const kOperations[] = {"addPet",         "updatePet",  "findPetsByStatus",
-                                   "findPetsByTags", "getPetById", "updatePetWithForm",
-                                   "deletePet",      "uploadFile", "downloadPhoto"};
-
-bool decodePet(const VByteArray& body, const PetStoreApiBase::Files&, Pet& pet) {
-    return PetStoreApiBase::decodeJsonBody(body, pet);
-}
-
-bool decodePets(const VByteArray& body, const PetStoreApiBase::Files&, VList<Pet>& pets) {
-    return PetStoreApiBase::decodeJsonBody(body, pets);
-}
-
-VString petPath(const char* pattern, std::int64_t petId) {
-    return VString(pattern).replace(
-        "{petId}", PetStoreApiBase::serializeParameter("simple", "petId", toJsonValue(petId), false));
-}
-} // namespace
-
 PetApi::PetApi(VObject* parent) : PetStoreApiBase(parent) {
-    for (const char* operation : kOperations)
+    for (const char* operation : {"addPet", "updatePet", "findPetsByStatus", "findPetsByTags", "getPetById",
+                                  "updatePetWithForm", "deletePet", "uploadFile", "downloadPhoto"})
         setServersForOperation(operation, defaultServers());
 }
 
-void PetApi::addPet(const Pet& pet, const VObject* context, Callback<Pet> callback) {
-    setBaseServerUrl("addPet");
-    VOAIHttpRequestInput input("/pet", "POST");
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Content-Type", "application/json");
-    input.headers().append("Accept", "application/json");
-    input.setRequestBody(pet.asJson().toUtf8());
-    send<Pet>(input, addPetFinished, context, std::move(callback), decodePet);
+VOAICall PetApi::addPet(const Pet& body, const VObject* context, VOAICallback<AddPetResult> callback) {
+    VOAIOperation op(*this, "addPet", "POST", "/pet");
+    op.authorize({{Security::bearerAuth}});
+    op.setJsonBody(toJsonValue(body));
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::Json}, {"405", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, addPetFinished, context, std::move(callback));
 }
 
-void PetApi::updatePet(const Pet& pet, const VObject* context, Callback<Pet> callback) {
-    setBaseServerUrl("updatePet");
-    VOAIHttpRequestInput input("/pet", "PUT");
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Content-Type", "application/json");
-    input.headers().append("Accept", "application/json");
-    input.setRequestBody(pet.asJson().toUtf8());
-    send<Pet>(input, updatePetFinished, context, std::move(callback), decodePet);
+VOAICall PetApi::updatePet(const Pet& body, const VObject* context, VOAICallback<UpdatePetResult> callback) {
+    VOAIOperation op(*this, "updatePet", "PUT", "/pet");
+    op.authorize({{Security::bearerAuth}});
+    op.setJsonBody(toJsonValue(body));
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::Json}, {"404", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, updatePetFinished, context, std::move(callback));
 }
 
-void PetApi::findPetsByStatus(const VList<PetStatus>& status, const VObject* context,
-                              Callback<VList<Pet>> callback) {
-    setBaseServerUrl("findPetsByStatus");
-    const VString query = serializeParameter("form", "status", toJsonValue(status), true);
-    VOAIHttpRequestInput input("/pet/findByStatus?" + query, "GET");
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Accept", "application/json");
-    send<VList<Pet>>(input, findPetsByStatusFinished, context, std::move(callback), decodePets);
+VOAICall PetApi::findPetsByStatus(const VList<PetStatus>& status, const VObject* context,
+                                  VOAICallback<FindPetsByStatusResult> callback) {
+    VOAIOperation op(*this, "findPetsByStatus", "GET", "/pet/findByStatus");
+    op.addQueryParameter("status", toJsonValue(status), VOAIParameterStyle::Form, true);
+    op.authorize({{Security::bearerAuth}});
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::Json}, {"400", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, findPetsByStatusFinished, context, std::move(callback));
 }
 
-void PetApi::findPetsByTags(const VStringList& tags, const VObject* context, Callback<VList<Pet>> callback) {
-    setBaseServerUrl("findPetsByTags");
-    const VString query = serializeParameter("form", "tags", toJsonValue(VList<VString>(tags)), false);
-    VOAIHttpRequestInput input("/pet/findByTags?" + query, "GET");
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Accept", "application/json");
-    send<VList<Pet>>(input, findPetsByTagsFinished, context, std::move(callback), decodePets);
+VOAICall PetApi::findPetsByTags(const VList<VString>& tags, const VObject* context,
+                                VOAICallback<FindPetsByTagsResult> callback) {
+    VOAIOperation op(*this, "findPetsByTags", "GET", "/pet/findByTags");
+    op.addQueryParameter("tags", toJsonValue(tags), VOAIParameterStyle::Form, false);
+    op.authorize({{Security::bearerAuth}});
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::Json}, {"400", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, findPetsByTagsFinished, context, std::move(callback));
 }
 
-void PetApi::getPetById(std::int64_t petId, const VObject* context, Callback<Pet> callback) {
-    setBaseServerUrl("getPetById");
-    VOAIHttpRequestInput input(petPath("/pet/{petId}", petId), "GET");
-    if (const auto key = apiKey("api_key"))
-        input.headers().append("api_key", *key);
-    input.headers().append("Accept", "application/json");
-    send<Pet>(input, getPetByIdFinished, context, std::move(callback), decodePet);
+VOAICall PetApi::getPetById(std::int64_t petId, const VObject* context, VOAICallback<GetPetByIdResult> callback) {
+    VOAIOperation op(*this, "getPetById", "GET", "/pet/{petId}");
+    op.setPathParameter("petId", toJsonValue(petId), VOAIParameterStyle::Simple, false);
+    op.authorize({{Security::api_key}});
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::Json}, {"404", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, getPetByIdFinished, context, std::move(callback));
 }
 
-void PetApi::updatePetWithForm(std::int64_t petId, const std::optional<VString>& name,
-                               const std::optional<PetStatus>& status, const VObject* context,
-                               Callback<Pet> callback) {
-    setBaseServerUrl("updatePetWithForm");
-    VOAIHttpRequestInput input(petPath("/pet/{petId}", petId), "POST");
-    input.setVariableLayout(VOAIHttpRequestInput::UrlEncodedBody);
-    input.setIsFormData(true);
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Accept", "application/json");
-    if (name)
-        input.addVariable("name", *name);
-    if (status)
-        input.addVariable("status", toStringValue(*status));
-    send<Pet>(input, updatePetWithFormFinished, context, std::move(callback), decodePet);
+VOAICall PetApi::updatePetWithForm(std::int64_t petId, const std::optional<VString>& name,
+                                   const std::optional<PetStatus>& status, const VObject* context,
+                                   VOAICallback<UpdatePetWithFormResult> callback) {
+    VOAIOperation op(*this, "updatePetWithForm", "POST", "/pet/{petId}");
+    op.setPathParameter("petId", toJsonValue(petId), VOAIParameterStyle::Simple, false);
+    op.authorize({{Security::bearerAuth}});
+    op.addFormField("name", toJsonValue(name), VOAIParameterStyle::Form, true);
+    op.addFormField("status", toJsonValue(status), VOAIParameterStyle::Form, true);
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::Json}, {"404", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, updatePetWithFormFinished, context, std::move(callback));
 }
 
-void PetApi::deletePet(std::int64_t petId, const VString& apiKeyHeader, const VObject* context,
-                       Callback<NoContent> callback) {
-    setBaseServerUrl("deletePet");
-    VOAIHttpRequestInput input(petPath("/pet/{petId}", petId), "DELETE");
-    input.headers().append("api_key", apiKeyHeader);
-    send<NoContent>(input, deletePetFinished, context, std::move(callback),
-                    [](const VByteArray&, const Files&, NoContent&) { return true; });
+VOAICall PetApi::deletePet(std::int64_t petId, const VString& apiKey, const VObject* context,
+                           VOAICallback<DeletePetResult> callback) {
+    VOAIOperation op(*this, "deletePet", "DELETE", "/pet/{petId}");
+    op.setPathParameter("petId", toJsonValue(petId), VOAIParameterStyle::Simple, false);
+    op.addHeaderParameter("api_key", toJsonValue(apiKey), false);
+    op.authorize({{Security::api_key}});
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"204"}, {"404", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, deletePetFinished, context, std::move(callback));
 }
 
-void PetApi::uploadFile(std::int64_t petId, const VOAIHttpFileElement& file,
-                        const std::optional<VString>& additionalMetadata, const VObject* context,
-                        Callback<ApiResponse> callback) {
-    setBaseServerUrl("uploadFile");
-    VOAIHttpRequestInput input(petPath("/pet/{petId}/uploadImage", petId), "POST");
-    input.setVariableLayout(VOAIHttpRequestInput::MultipartForm);
-    input.setIsFormData(true);
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Accept", "application/json");
-    if (additionalMetadata)
-        input.addVariable("additionalMetadata", *additionalMetadata);
-    input.addFile("file", file.filename(), file.mimeType());
-    send<ApiResponse>(input, uploadFileFinished, context, std::move(callback),
-                      [](const VByteArray& body, const Files&, ApiResponse& response) {
-                          return decodeJsonBody(body, response);
-                      });
+VOAICall PetApi::uploadFile(std::int64_t petId, const VOAIHttpFileElement& file,
+                            const std::optional<VString>& additionalMetadata, const VObject* context,
+                            VOAICallback<UploadFileResult> callback) {
+    VOAIOperation op(*this, "uploadFile", "POST", "/pet/{petId}/uploadImage");
+    op.setPathParameter("petId", toJsonValue(petId), VOAIParameterStyle::Simple, false);
+    op.authorize({{Security::bearerAuth}});
+    op.addMultipartField("additionalMetadata", toJsonValue(additionalMetadata));
+    op.addMultipartFile("file", file);
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, uploadFileFinished, context, std::move(callback));
 }
 
-void PetApi::downloadPhoto(std::int64_t petId, const VObject* context,
-                           Callback<VOAIHttpFileElement> callback) {
-    setBaseServerUrl("downloadPhoto");
-    VOAIHttpRequestInput input(petPath("/pet/{petId}/photo", petId), "GET");
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Accept", "application/octet-stream");
-    send<VOAIHttpFileElement>(
-        input, downloadPhotoFinished, context, std::move(callback),
-        [](const VByteArray&, const Files& files, VOAIHttpFileElement& photo) {
-            photo = VOAIHttpRequestWorker::getHttpFileElement(files, VString());
-            return photo.isSet();
-        },
-        true);
+VOAICall PetApi::downloadPhoto(std::int64_t petId, const VObject* context, VOAICallback<DownloadPhotoResult> callback) {
+    VOAIOperation op(*this, "downloadPhoto", "GET", "/pet/{petId}/photo");
+    op.setPathParameter("petId", toJsonValue(petId), VOAIParameterStyle::Simple, false);
+    op.authorize({{Security::bearerAuth}});
+    op.setAccept("application/octet-stream, application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::File}, {"404", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, downloadPhotoFinished, context, std::move(callback));
 }
 
 } // namespace PetStore

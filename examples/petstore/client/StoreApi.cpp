@@ -1,81 +1,65 @@
+// Generated from the pet store description (openapi.yaml): the operations of the tag "store".
 #include "StoreApi.h"
+
+#include <VessaOpenApiCommon/VOAIContainerConversions.h>
 
 using namespace VessaOpenApiCommon;
 
 namespace PetStore {
 
-namespace {
-const char* const kOperations[] = {"getInventory", "placeOrder", "getOrderById", "deleteOrder",
-                                   "searchOrders"};
-
-bool decodeOrder(const VByteArray& body, const PetStoreApiBase::Files&, Order& order) {
-    return PetStoreApiBase::decodeJsonBody(body, order);
-}
-
-VString orderPath(std::int64_t orderId) {
-    return VString("/store/order/{orderId}")
-        .replace("{orderId}",
-                 PetStoreApiBase::serializeParameter("simple", "orderId", toJsonValue(orderId), false));
-}
-} // namespace
-
 StoreApi::StoreApi(VObject* parent) : PetStoreApiBase(parent) {
-    for (const char* operation : kOperations)
+    for (const char* operation : {"getInventory", "placeOrder", "getOrderById", "deleteOrder", "searchOrders"})
         setServersForOperation(operation, defaultServers());
 }
 
-void StoreApi::getInventory(const VObject* context, Callback<VMap<VString, int>> callback) {
-    setBaseServerUrl("getInventory");
-    VOAIHttpRequestInput input("/store/inventory", "GET");
-    if (const auto key = apiKey("api_key"))
-        input.headers().append("api_key", *key);
-    input.headers().append("Accept", "application/json");
-    send<VMap<VString, int>>(input, getInventoryFinished, context, std::move(callback),
-                             [](const VByteArray& body, const Files&, VMap<VString, int>& counts) {
-                                 return decodeJsonBody(body, counts);
-                             });
+VOAICall StoreApi::getInventory(const VObject* context, VOAICallback<GetInventoryResult> callback) {
+    VOAIOperation op(*this, "getInventory", "GET", "/store/inventory");
+    op.authorize({{Security::api_key}});
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, getInventoryFinished, context, std::move(callback));
 }
 
-void StoreApi::placeOrder(const Order& order, const VObject* context, Callback<Order> callback) {
-    setBaseServerUrl("placeOrder");
-    VOAIHttpRequestInput input("/store/order", "POST");
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Content-Type", "application/json");
-    input.headers().append("Accept", "application/json");
-    input.setRequestBody(order.asJson().toUtf8());
-    send<Order>(input, placeOrderFinished, context, std::move(callback), decodeOrder);
+VOAICall StoreApi::placeOrder(const Order& body, const VObject* context, VOAICallback<PlaceOrderResult> callback) {
+    VOAIOperation op(*this, "placeOrder", "POST", "/store/order");
+    op.authorize({{Security::bearerAuth}});
+    op.setJsonBody(toJsonValue(body));
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::Json}, {"400", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, placeOrderFinished, context, std::move(callback));
 }
 
-void StoreApi::getOrderById(std::int64_t orderId, const VObject* context, Callback<Order> callback) {
-    setBaseServerUrl("getOrderById");
-    VOAIHttpRequestInput input(orderPath(orderId), "GET");
-    input.headers().append("Authorization", bearerAuthorization());
-    input.headers().append("Accept", "application/json");
-    send<Order>(input, getOrderByIdFinished, context, std::move(callback), decodeOrder);
+VOAICall StoreApi::getOrderById(std::int64_t orderId, const VObject* context,
+                                VOAICallback<GetOrderByIdResult> callback) {
+    VOAIOperation op(*this, "getOrderById", "GET", "/store/order/{orderId}");
+    op.setPathParameter("orderId", toJsonValue(orderId), VOAIParameterStyle::Simple, false);
+    op.authorize({{Security::bearerAuth}});
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"200", VOAIBodyFormat::Json}, {"404", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, getOrderByIdFinished, context, std::move(callback));
 }
 
-void StoreApi::deleteOrder(std::int64_t orderId, const VObject* context, Callback<NoContent> callback) {
-    setBaseServerUrl("deleteOrder");
-    VOAIHttpRequestInput input(orderPath(orderId), "DELETE");
-    input.headers().append("Authorization", bearerAuthorization());
-    send<NoContent>(input, deleteOrderFinished, context, std::move(callback),
-                    [](const VByteArray&, const Files&, NoContent&) { return true; });
+VOAICall StoreApi::deleteOrder(std::int64_t orderId, const VObject* context, VOAICallback<DeleteOrderResult> callback) {
+    VOAIOperation op(*this, "deleteOrder", "DELETE", "/store/order/{orderId}");
+    op.setPathParameter("orderId", toJsonValue(orderId), VOAIParameterStyle::Simple, false);
+    op.authorize({{Security::bearerAuth}});
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {
+        {"204"}, {"404", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, deleteOrderFinished, context, std::move(callback));
 }
 
-void StoreApi::searchOrders(const OrderFilter& filter, const VString& session, const VObject* context,
-                            Callback<VList<Order>> callback) {
-    setBaseServerUrl("searchOrders");
-    VString path("/store/orders");
-    if (filter.isSet())
-        path += "?" + serializeParameter("deepObject", "filter", toJsonValue(filter), true);
-    VOAIHttpRequestInput input(path, "GET");
-    input.headers().append("Authorization", basicAuthorization());
-    input.headers().append("Accept", "application/json");
-    input.headers().append("Cookie", serializeParameter("form", "session", toJsonValue(session), true));
-    send<VList<Order>>(input, searchOrdersFinished, context, std::move(callback),
-                       [](const VByteArray& body, const Files&, VList<Order>& orders) {
-                           return decodeJsonBody(body, orders);
-                       });
+VOAICall StoreApi::searchOrders(const VString& session, const std::optional<OrderFilter>& filter,
+                                const VObject* context, VOAICallback<SearchOrdersResult> callback) {
+    VOAIOperation op(*this, "searchOrders", "GET", "/store/orders");
+    op.addQueryParameter("filter", toJsonValue(filter), VOAIParameterStyle::DeepObject, true);
+    op.addCookieParameter("session", toJsonValue(session), true);
+    op.authorize({{Security::basicAuth}});
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    return op.send(responses, searchOrdersFinished, context, std::move(callback));
 }
 
 } // namespace PetStore

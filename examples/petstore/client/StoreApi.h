@@ -1,9 +1,21 @@
-// Generated from the "store" tag of the pet store description.
+// Generated from the pet store description (openapi.yaml): the operations of the tag "store",
+// Orders and inventory. Each returns at once; its result arrives from the event loop through its
+// signal and the caller's callable.
 #pragma once
 
 #include "PetStoreApiBase.h"
+#include "models/ApiResponse.h"
 #include "models/Order.h"
 #include "models/OrderFilter.h"
+
+#include <VessaOpenApiCommon/VOAICall.h>
+
+#include <VessaCore/VContainers.h>
+#include <VessaCore/VSignal.h>
+#include <VessaCore/VString.h>
+
+#include <cstdint>
+#include <optional>
 
 namespace PetStore {
 
@@ -11,22 +23,34 @@ class StoreApi : public PetStoreApiBase {
 public:
     explicit StoreApi(VObject* parent = nullptr);
 
-    template <typename T> using Callback = std::function<void(const ApiResult<T>&)>;
+    using GetInventoryResult = VessaOpenApiCommon::VOAIResult<VMap<VString, int>, ApiResponse>;
+    using PlaceOrderResult = VessaOpenApiCommon::VOAIResult<Order, ApiResponse>;
+    using GetOrderByIdResult = VessaOpenApiCommon::VOAIResult<Order, ApiResponse>;
+    using DeleteOrderResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent, ApiResponse>;
+    using SearchOrdersResult = VessaOpenApiCommon::VOAIResult<VList<Order>, ApiResponse>;
 
-    void getInventory(const VObject* context = nullptr, Callback<VMap<VString, int>> callback = {});
-    void placeOrder(const Order& order, const VObject* context = nullptr, Callback<Order> callback = {});
-    void getOrderById(std::int64_t orderId, const VObject* context = nullptr, Callback<Order> callback = {});
-    void deleteOrder(std::int64_t orderId, const VObject* context = nullptr,
-                     Callback<NoContent> callback = {});
-    // Orders matching the filter, for the session named by the cookie; basic credentials.
-    void searchOrders(const OrderFilter& filter, const VString& session, const VObject* context = nullptr,
-                      Callback<VList<Order>> callback = {});
+    // Pet counts by status.
+    VessaOpenApiCommon::VOAICall getInventory(const VObject* context = nullptr,
+                                              VessaOpenApiCommon::VOAICallback<GetInventoryResult> callback = {});
+    // Place an order for a pet.
+    VessaOpenApiCommon::VOAICall placeOrder(const Order& body, const VObject* context = nullptr,
+                                            VessaOpenApiCommon::VOAICallback<PlaceOrderResult> callback = {});
+    // Find an order by id.
+    VessaOpenApiCommon::VOAICall getOrderById(std::int64_t orderId, const VObject* context = nullptr,
+                                              VessaOpenApiCommon::VOAICallback<GetOrderByIdResult> callback = {});
+    // Delete an order.
+    VessaOpenApiCommon::VOAICall deleteOrder(std::int64_t orderId, const VObject* context = nullptr,
+                                             VessaOpenApiCommon::VOAICallback<DeleteOrderResult> callback = {});
+    // Search the orders of a session.
+    VessaOpenApiCommon::VOAICall searchOrders(const VString& session, const std::optional<OrderFilter>& filter = {},
+                                              const VObject* context = nullptr,
+                                              VessaOpenApiCommon::VOAICallback<SearchOrdersResult> callback = {});
 
-    VSignal<ApiResult<VMap<VString, int>>> getInventoryFinished;
-    VSignal<ApiResult<Order>> placeOrderFinished;
-    VSignal<ApiResult<Order>> getOrderByIdFinished;
-    VSignal<ApiResult<NoContent>> deleteOrderFinished;
-    VSignal<ApiResult<VList<Order>>> searchOrdersFinished;
+    VSignal<GetInventoryResult> getInventoryFinished;
+    VSignal<PlaceOrderResult> placeOrderFinished;
+    VSignal<GetOrderByIdResult> getOrderByIdFinished;
+    VSignal<DeleteOrderResult> deleteOrderFinished;
+    VSignal<SearchOrdersResult> searchOrdersFinished;
 };
 
 } // namespace PetStore

@@ -46,25 +46,24 @@ std::string text(const VString& s) {
     return s.toStdString();
 }
 
-template <typename T>
-bool expectSuccess(const char* call, const ApiResult<T>& result, const std::string& detail) {
+bool expectSuccess(const char* call, const VOAIResponse& result, const std::string& detail) {
     report(call, result.isSuccess(), result.isSuccess() ? detail : text(result.errorString));
     return result.isSuccess();
 }
 
 Pet makePet(const char* name, PetStatus::Value status, const char* tag) {
     Pet pet;
-    pet.setName(name);
-    pet.setPhotoUrls({VString("https://example.invalid/") + name + ".png"});
+    pet.name = name;
+    pet.photoUrls = {VString("https://example.invalid/") + name + ".png"};
     Category category;
-    category.setId(1);
-    category.setName("dogs");
-    pet.setCategory(category);
+    category.id = 1;
+    category.name = VString("dogs");
+    pet.category = category;
     Tag t;
-    t.setId(7);
-    t.setName(tag);
-    pet.setTags({t});
-    pet.setStatus(PetStatus(status));
+    t.id = 7;
+    t.name = VString(tag);
+    pet.tags = VList<Tag>{t};
+    pet.status = PetStatus(status);
     return pet;
 }
 
@@ -125,31 +124,33 @@ int main(int argc, char** argv) {
     }
 
     // Pets: add, find, read, change.
-    const auto rex = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Rex", PetStatus::Value::Available, "friendly"), c, f); });
-    expectSuccess("addPet(Rex)", rex, "id " + std::to_string(rex.value.id()));
-    const auto mia = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Mia", PetStatus::Value::Pending, "calm"), c, f); });
-    expectSuccess("addPet(Mia)", mia, "id " + std::to_string(mia.value.id()));
+    const auto rex = awaitResult<PetApi::AddPetResult>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Rex", PetStatus::Value::Available, "friendly"), c, f); });
+    expectSuccess("addPet(Rex)", rex, "id " + std::to_string(rex.value.id.value_or(0)));
+    const auto mia = awaitResult<PetApi::AddPetResult>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Mia", PetStatus::Value::Pending, "calm"), c, f); });
+    expectSuccess("addPet(Mia)", mia, "id " + std::to_string(mia.value.id.value_or(0)));
+    const std::int64_t rexId = rex.value.id.value_or(0);
+    const std::int64_t miaId = mia.value.id.value_or(0);
 
-    const auto byStatus = awaitResult<VList<Pet>>(loop, [&](auto* c, auto f) {
-        pets.findPetsByStatus({PetStatus(PetStatus::Value::Available), PetStatus(PetStatus::Value::Pending)}, c, f);
+    const auto byStatus = awaitResult<PetApi::FindPetsByStatusResult>(loop, [&](auto* c, auto f) {
+        pets.findPetsByStatus({PetStatus::Value::Available, PetStatus::Value::Pending}, c, f);
     });
     if (expectSuccess("findPetsByStatus(available, pending)", byStatus, std::to_string(byStatus.value.size()) + " pets"))
         report("  both pets found", byStatus.value.size() == 2, "");
 
-    const auto byTags = awaitResult<VList<Pet>>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"calm", "shy"}, c, f); });
+    const auto byTags = awaitResult<PetApi::FindPetsByTagsResult>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"calm", "shy"}, c, f); });
     if (expectSuccess("findPetsByTags(calm, shy)", byTags, std::to_string(byTags.value.size()) + " pet"))
-        report("  Mia found by tag", byTags.value.size() == 1 && byTags.value.front().name() == VString("Mia"), "");
+        report("  Mia found by tag", byTags.value.size() == 1 && byTags.value.front().name == VString("Mia"), "");
 
-    const auto fetched = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(rex.value.id(), c, f); });
+    const auto fetched = awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto* c, auto f) { pets.getPetById(rexId, c, f); });
     if (expectSuccess("getPetById(Rex)", fetched, text(fetched.value.asJson())))
-        report("  same pet back", fetched.value.name() == VString("Rex") &&
-                                     fetched.value.category().name() == VString("dogs"), "");
+        report("  same pet back", fetched.value.name == VString("Rex") && fetched.value.category &&
+                                     fetched.value.category->name == VString("dogs"), "");
 
-    const auto renamed = awaitResult<Pet>(loop, [&](auto* c, auto f) {
-        pets.updatePetWithForm(mia.value.id(), VString("Mia Rose"), PetStatus(PetStatus::Value::Sold), c, f);
+    const auto renamed = awaitResult<PetApi::UpdatePetWithFormResult>(loop, [&](auto* c, auto f) {
+        pets.updatePetWithForm(miaId, VString("Mia Rose"), PetStatus(PetStatus::Value::Sold), c, f);
     });
-    if (expectSuccess("updatePetWithForm(Mia -> Mia Rose, sold)", renamed, text(renamed.value.name())))
-        report("  form applied", renamed.value.status() == PetStatus(PetStatus::Value::Sold), "");
+    if (expectSuccess("updatePetWithForm(Mia -> Mia Rose, sold)", renamed, text(renamed.value.name)))
+        report("  form applied", renamed.value.status == PetStatus(PetStatus::Value::Sold), "");
 
     // A photo up and down again.
     const VString photoPath = workingDirectory + "/rex upload.png";
@@ -163,15 +164,15 @@ int main(int argc, char** argv) {
     }
     VOAIHttpFileElement upload(photoPath);
     upload.setMimeType("image/png");
-    const auto uploaded = awaitResult<ApiResponse>(loop, [&](auto* c, auto f) { pets.uploadFile(rex.value.id(), upload, VString("front view"), c, f); });
-    expectSuccess("uploadFile(Rex, rex upload.png)", uploaded, text(uploaded.value.message()));
+    const auto uploaded = awaitResult<PetApi::UploadFileResult>(loop, [&](auto* c, auto f) { pets.uploadFile(rexId, upload, VString("front view"), c, f); });
+    expectSuccess("uploadFile(Rex, rex upload.png)", uploaded, text(uploaded.value.message.value_or(VString())));
 
-    const auto downloaded = awaitResult<VOAIHttpFileElement>(loop, [&](auto* c, auto f) { pets.downloadPhoto(rex.value.id(), c, f); });
+    const auto downloaded = awaitResult<PetApi::DownloadPhotoResult>(loop, [&](auto* c, auto f) { pets.downloadPhoto(rexId, c, f); });
     if (expectSuccess("downloadPhoto(Rex)", downloaded, text(downloaded.value.filename())))
         report("  photo bytes intact", downloaded.value.loadFromLocalFile() == photoBytes && !downloaded.value.isTemporary(), "");
 
     // The store: inventory, an order, a search.
-    const auto inventory = awaitResult<VMap<VString, int>>(loop, [&](auto* c, auto f) { store.getInventory(c, f); });
+    const auto inventory = awaitResult<StoreApi::GetInventoryResult>(loop, [&](auto* c, auto f) { store.getInventory(c, f); });
     if (expectSuccess("getInventory()", inventory, std::to_string(inventory.value.size()) + " statuses"))
         report("  one available, one sold",
                inventory.value.count("available") && inventory.value.at("available") == 1 &&
@@ -179,32 +180,42 @@ int main(int argc, char** argv) {
                "");
 
     Order order;
-    order.setPetId(rex.value.id());
-    order.setQuantity(1);
-    order.setShipDate(VDateTime(VDate(2027, 1, 15), VTime(9, 30), Vessa::UTC));
-    order.setStatus(OrderStatus(OrderStatus::Value::Placed));
-    const auto placed = awaitResult<Order>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); });
+    order.petId = rexId;
+    order.quantity = 1;
+    order.shipDate = VDateTime(VDate(2027, 1, 15), VTime(9, 30), Vessa::UTC);
+    order.status = OrderStatus(OrderStatus::Value::Placed);
+    const auto placed = awaitResult<StoreApi::PlaceOrderResult>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); });
     expectSuccess("placeOrder(Rex, ships 2027-01-15)", placed, text(placed.value.asJson()));
+    const std::int64_t orderId = placed.value.id.value_or(0);
 
-    const auto read = awaitResult<Order>(loop, [&](auto* c, auto f) { store.getOrderById(placed.value.id(), c, f); });
-    if (expectSuccess("getOrderById", read, text(toStringValue(read.value.shipDate()))))
-        report("  ship date kept", read.value.shipDate().date() == VDate(2027, 1, 15), "");
+    const auto read = awaitResult<StoreApi::GetOrderByIdResult>(loop, [&](auto* c, auto f) { store.getOrderById(orderId, c, f); });
+    if (expectSuccess("getOrderById", read, text(toStringValue(read.value.shipDate))))
+        report("  ship date kept", read.value.shipDate && read.value.shipDate->date() == VDate(2027, 1, 15), "");
 
     OrderFilter filter;
-    filter.setStatus(OrderStatus(OrderStatus::Value::Placed));
-    filter.setPetId(rex.value.id());
-    const auto found = awaitResult<VList<Order>>(loop, [&](auto* c, auto f) { store.searchOrders(filter, "demo session", c, f); });
+    filter.status = OrderStatus(OrderStatus::Value::Placed);
+    filter.petId = rexId;
+    const auto found = awaitResult<StoreApi::SearchOrdersResult>(loop, [&](auto* c, auto f) { store.searchOrders("demo session", filter, c, f); });
     if (expectSuccess("searchOrders(filter[status]=placed, filter[petId])", found, std::to_string(found.value.size()) + " order"))
         report("  the order is found", found.value.size() == 1, "");
 
-    // Clean up, and one call that must fail.
-    const auto orderGone = awaitResult<NoContent>(loop, [&](auto* c, auto f) { store.deleteOrder(placed.value.id(), c, f); });
+    // Clean up, and one call that must fail with the server's error body.
+    const auto orderGone = awaitResult<StoreApi::DeleteOrderResult>(loop, [&](auto* c, auto f) { store.deleteOrder(orderId, c, f); });
     expectSuccess("deleteOrder", orderGone, "deleted");
-    const auto petGone = awaitResult<NoContent>(loop, [&](auto* c, auto f) { pets.deletePet(mia.value.id(), "demo-key", c, f); });
+    const auto petGone = awaitResult<PetApi::DeletePetResult>(loop, [&](auto* c, auto f) { pets.deletePet(miaId, "demo-key", c, f); });
     expectSuccess("deletePet(Mia)", petGone, "deleted");
-    const auto missing = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(mia.value.id(), c, f); });
-    report("getPetById(Mia) after deletion", !missing.isSuccess() && missing.httpStatus == 404,
-           "HTTP " + std::to_string(missing.httpStatus) + ", as expected");
+    const auto missing = awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto* c, auto f) { pets.getPetById(miaId, c, f); });
+    const VString reason = missing.error ? missing.error->message.value_or(VString()) : VString();
+    report("getPetById(Mia) after deletion", missing.outcome == VOAIResponse::HttpError && missing.httpStatus == 404 && !reason.isEmpty(),
+           "HTTP " + std::to_string(missing.httpStatus) + " \"" + text(reason) + "\", as expected");
+
+    // A call cancelled while it waits for the server delivers once, as cancelled.
+    VOAICall slow = pets.getPetById(rexId, nullptr, [&](const PetApi::GetPetByIdResult& result) {
+        report("getPetById cancelled in flight", result.outcome == VOAIResponse::Cancelled, text(result.errorString));
+        loop.quit();
+    });
+    slow.cancel();
+    loop.exec();
 
     VFile::remove(photoPath);
     VFile::remove(downloaded.value.filename());

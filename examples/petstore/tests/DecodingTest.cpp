@@ -65,12 +65,14 @@ TEST(PetStoreDecoding, AnyOutcomeButAWholeDecodingIsAnError) {
             response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + c.coding +
                        "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
         }
-        const ApiResult<Pet> result = awaitResult<Pet>(
+        const auto result = awaitResult<PetApi::GetPetByIdResult>(
             loop, [&](const VObject* context, auto done) { api.getPetById(7, context, done); });
         EXPECT_EQ(result.isSuccess(), c.success) << result.errorString.toStdString();
         EXPECT_EQ(result.httpStatus, 200);
         if (c.success) {
-            EXPECT_EQ(result.value.name().toStdString(), "Rex");
+            EXPECT_EQ(result.value.name.toStdString(), "Rex");
+        } else {
+            EXPECT_EQ(result.outcome, VOAIResponse::InvalidResponse);
         }
     }
 }

@@ -21,8 +21,7 @@ namespace {
 int g_passed = 0;
 int g_failed = 0;
 
-template <typename T>
-void expectAccepted(const char* operation, const ApiResult<T>& result) {
+void expectAccepted(const char* operation, const VOAIResponse& result) {
     const bool accepted = result.networkError == VNetworkReply::NoError && result.httpStatus >= 200 && result.httpStatus < 300;
     std::printf("%-22s HTTP %d %s %s\n", operation, result.httpStatus, accepted ? "accepted" : "REJECTED",
                 accepted ? "" : result.errorString.toStdString().c_str());
@@ -61,26 +60,26 @@ int main(int argc, char** argv) {
         return 2;
 
     Pet pet;
-    pet.setId(10);
-    pet.setName("doggie");
-    pet.setPhotoUrls({"https://example.invalid/doggie.png"});
+    pet.id = 10;
+    pet.name = "doggie";
+    pet.photoUrls = {"https://example.invalid/doggie.png"};
     Tag tag;
-    tag.setName("friendly");
-    pet.setTags({tag});
-    pet.setStatus(PetStatus(PetStatus::Value::Available));
+    tag.name = VString("friendly");
+    pet.tags = VList<Tag>{tag};
+    pet.status = PetStatus(PetStatus::Value::Available);
 
-    expectAccepted("addPet", awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.addPet(pet, c, f); }));
-    expectAccepted("updatePet", awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.updatePet(pet, c, f); }));
-    expectAccepted("findPetsByStatus", awaitResult<VList<Pet>>(loop, [&](auto* c, auto f) {
-                       pets.findPetsByStatus({PetStatus(PetStatus::Value::Available), PetStatus(PetStatus::Value::Sold)}, c, f);
+    expectAccepted("addPet", awaitResult<PetApi::AddPetResult>(loop, [&](auto* c, auto f) { pets.addPet(pet, c, f); }));
+    expectAccepted("updatePet", awaitResult<PetApi::UpdatePetResult>(loop, [&](auto* c, auto f) { pets.updatePet(pet, c, f); }));
+    expectAccepted("findPetsByStatus", awaitResult<PetApi::FindPetsByStatusResult>(loop, [&](auto* c, auto f) {
+                       pets.findPetsByStatus({PetStatus::Value::Available, PetStatus::Value::Sold}, c, f);
                    }));
-    expectAccepted("findPetsByTags",
-                   awaitResult<VList<Pet>>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"friendly", "calm"}, c, f); }));
-    expectAccepted("getPetById", awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.getPetById(10, c, f); }));
-    expectAccepted("updatePetWithForm", awaitResult<Pet>(loop, [&](auto* c, auto f) {
+    expectAccepted("findPetsByTags", awaitResult<PetApi::FindPetsByTagsResult>(
+                                         loop, [&](auto* c, auto f) { pets.findPetsByTags({"friendly", "calm"}, c, f); }));
+    expectAccepted("getPetById", awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto* c, auto f) { pets.getPetById(10, c, f); }));
+    expectAccepted("updatePetWithForm", awaitResult<PetApi::UpdatePetWithFormResult>(loop, [&](auto* c, auto f) {
                        pets.updatePetWithForm(10, VString("Rex"), PetStatus(PetStatus::Value::Pending), c, f);
                    }));
-    expectAccepted("deletePet", awaitResult<NoContent>(loop, [&](auto* c, auto f) { pets.deletePet(10, "peer-key", c, f); }));
+    expectAccepted("deletePet", awaitResult<PetApi::DeletePetResult>(loop, [&](auto* c, auto f) { pets.deletePet(10, "peer-key", c, f); }));
 
     const VString photoPath = workingDirectory + "/photo.png";
     {
@@ -90,28 +89,33 @@ int main(int argc, char** argv) {
     }
     VOAIHttpFileElement photo(photoPath);
     photo.setMimeType("image/png");
-    expectAccepted("uploadFile", awaitResult<ApiResponse>(loop, [&](auto* c, auto f) { pets.uploadFile(10, photo, VString("side"), c, f); }));
+    expectAccepted("uploadFile", awaitResult<PetApi::UploadFileResult>(loop, [&](auto* c, auto f) { pets.uploadFile(10, photo, VString("side"), c, f); }));
     expectAccepted("downloadPhoto",
-                   awaitResult<VOAIHttpFileElement>(loop, [&](auto* c, auto f) { pets.downloadPhoto(10, c, f); }));
+                   awaitResult<PetApi::DownloadPhotoResult>(loop, [&](auto* c, auto f) { pets.downloadPhoto(10, c, f); }));
 
-    expectAccepted("getInventory", awaitResult<VMap<VString, int>>(loop, [&](auto* c, auto f) { store.getInventory(c, f); }));
+    expectAccepted("getInventory", awaitResult<StoreApi::GetInventoryResult>(loop, [&](auto* c, auto f) { store.getInventory(c, f); }));
     Order order;
-    order.setPetId(10);
-    order.setQuantity(2);
-    order.setShipDate(VDateTime(VDate(2027, 3, 1), VTime(12, 0), Vessa::UTC));
-    order.setStatus(OrderStatus(OrderStatus::Value::Approved));
-    order.setComplete(false);
-    expectAccepted("placeOrder", awaitResult<Order>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); }));
-    expectAccepted("getOrderById", awaitResult<Order>(loop, [&](auto* c, auto f) { store.getOrderById(5, c, f); }));
-    expectAccepted("deleteOrder", awaitResult<NoContent>(loop, [&](auto* c, auto f) { store.deleteOrder(5, c, f); }));
+    order.petId = 10;
+    order.quantity = 2;
+    order.shipDate = VDateTime(VDate(2027, 3, 1), VTime(12, 0), Vessa::UTC);
+    order.status = OrderStatus(OrderStatus::Value::Approved);
+    order.complete = false;
+    expectAccepted("placeOrder", awaitResult<StoreApi::PlaceOrderResult>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); }));
+    expectAccepted("getOrderById", awaitResult<StoreApi::GetOrderByIdResult>(loop, [&](auto* c, auto f) { store.getOrderById(5, c, f); }));
+    expectAccepted("deleteOrder", awaitResult<StoreApi::DeleteOrderResult>(loop, [&](auto* c, auto f) { store.deleteOrder(5, c, f); }));
     OrderFilter filter;
-    filter.setStatus(OrderStatus(OrderStatus::Value::Placed));
-    filter.setPetId(10);
-    expectAccepted("searchOrders",
-                   awaitResult<VList<Order>>(loop, [&](auto* c, auto f) { store.searchOrders(filter, "peer session", c, f); }));
+    filter.status = OrderStatus(OrderStatus::Value::Placed);
+    filter.petId = 10;
+    expectAccepted("searchOrders", awaitResult<StoreApi::SearchOrdersResult>(
+                                       loop, [&](auto* c, auto f) { store.searchOrders("peer session", filter, c, f); }));
 
-    // Made wrong on purpose: a pet without its required name and photo URLs.
-    const auto rejected = awaitResult<Pet>(loop, [&](auto* c, auto f) { pets.addPet(Pet(), c, f); });
+    // Made wrong on purpose: a status the description does not list, which the open enumeration
+    // sends as it is.
+    Pet extinct = pet;
+    PetStatus unlisted;
+    unlisted.fromJson("extinct");
+    extinct.status = unlisted;
+    const auto rejected = awaitResult<PetApi::AddPetResult>(loop, [&](auto* c, auto f) { pets.addPet(extinct, c, f); });
     const bool refused = rejected.httpStatus == 422 || rejected.httpStatus == 400;
     std::printf("%-22s HTTP %d %s\n", "addPet (malformed)", rejected.httpStatus, refused ? "rejected, as it must be" : "NOT REJECTED");
     refused ? ++g_passed : ++g_failed;

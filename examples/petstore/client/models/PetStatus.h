@@ -1,33 +1,18 @@
-// Generated from the PetStatus schema: the sale status of a pet.
+// Generated from the pet store description (openapi.yaml), schema "PetStatus": an open
+// enumeration (a value the description does not list is kept and sent back as it came).
 #pragma once
 
-#include <VessaOpenApiCommon/VOAIEnum.h>
-
-#include <VessaCore/VJsonValue.h>
+#include <VessaOpenApiCommon/VOAIOpenEnum.h>
 
 namespace PetStore {
 
-class PetStatus : public VessaOpenApiCommon::VOAIEnum {
+class PetStatus : public VessaOpenApiCommon::VOAIStringEnum {
 public:
-    enum class Value { Invalid, Available, Pending, Sold };
+    enum class Value { Unknown = -1, Available, Pending, Sold };
 
-    PetStatus() = default;
-    PetStatus(Value value) : m_value(value) {}
-    explicit PetStatus(const VString& json) { fromJson(json); }
-
-    Value value() const { return m_value; }
-    void setValue(Value value) { m_value = value; }
-    bool isValid() const { return m_value != Value::Invalid; }
-
-    VJsonValue asJsonValue() const override;
-    VString asJson() const override;
-    void fromJson(const VString& json) override;
-    void fromJsonValue(const VJsonValue& json) override;
-
-    friend bool operator==(const PetStatus& a, const PetStatus& b) { return a.m_value == b.m_value; }
-
-private:
-    Value m_value = Value::Invalid;
+    PetStatus();
+    PetStatus(Value value);
+    Value value() const { return static_cast<Value>(index()); }
 };
 
 } // namespace PetStore

@@ -1,7 +1,8 @@
-// For programs that make one call at a time: runs the event loop until the call delivers.
+// For programs that make one call at a time (the demo, the peer test): runs the event loop until
+// the call delivers its result.
 #pragma once
 
-#include "ApiResult.h"
+#include <VessaOpenApiCommon/VOAIResult.h>
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VObject.h>
@@ -10,10 +11,10 @@ namespace PetStore {
 
 // `start(context, done)` starts the call with a context object and the callable that receives
 // its result; the loop runs until the result is there.
-template <typename T, typename Start> ApiResult<T> awaitResult(VEventLoop& loop, Start start) {
-    ApiResult<T> outcome;
+template <typename R, typename Start> R awaitResult(VEventLoop& loop, Start start) {
+    R outcome;
     VObject context;
-    start(&context, [&](const ApiResult<T>& result) {
+    start(&context, [&](const R& result) {
         outcome = result;
         loop.quit();
     });
