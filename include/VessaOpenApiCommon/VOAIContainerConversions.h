@@ -29,8 +29,7 @@ template <typename T> VString toStringValue(const std::optional<T>& value);
 template <typename T> bool fromStringValue(const VString& text, std::optional<T>& value);
 template <typename T> bool fromByteArray(const VByteArray& bytes, std::optional<T>& value);
 
-template <typename T>
-VJsonValue toJsonValue(const VList<T>& values) {
+template <typename T> VJsonValue toJsonValue(const VList<T>& values) {
     VJsonArray array;
     array.reserve(static_cast<std::ptrdiff_t>(values.size()));
     for (const auto& value : values)
@@ -38,8 +37,7 @@ VJsonValue toJsonValue(const VList<T>& values) {
     return VJsonValue(std::move(array));
 }
 
-template <typename T>
-VJsonValue toJsonValue(const VMap<VString, T>& values) {
+template <typename T> VJsonValue toJsonValue(const VMap<VString, T>& values) {
     VJsonObject object;
     for (const auto& [key, value] : values)
         object.insert(key, toJsonValue(value));
@@ -47,16 +45,14 @@ VJsonValue toJsonValue(const VMap<VString, T>& values) {
 }
 
 // Undefined when empty, so that a model's JSON object leaves the member out.
-template <typename T>
-VJsonValue toJsonValue(const std::optional<T>& value) {
+template <typename T> VJsonValue toJsonValue(const std::optional<T>& value) {
     return value ? toJsonValue(*value) : VJsonValue(VJsonValue::Undefined);
 }
 
 // Needs an array. The target becomes the converted items; the result is false when the JSON is
 // not an array (target untouched) or when any item failed to convert (that item keeps its
 // default value).
-template <typename T>
-bool fromJsonValue(VList<T>& values, const VJsonValue& json) {
+template <typename T> bool fromJsonValue(VList<T>& values, const VJsonValue& json) {
     if (!json.isArray())
         return false;
     const VJsonArray array = json.toArray();
@@ -73,8 +69,7 @@ bool fromJsonValue(VList<T>& values, const VJsonValue& json) {
 }
 
 // Needs an object; as for lists, member by member.
-template <typename T>
-bool fromJsonValue(VMap<VString, T>& values, const VJsonValue& json) {
+template <typename T> bool fromJsonValue(VMap<VString, T>& values, const VJsonValue& json) {
     if (!json.isObject())
         return false;
     const VJsonObject object = json.toObject();
@@ -91,8 +86,7 @@ bool fromJsonValue(VMap<VString, T>& values, const VJsonValue& json) {
 
 // Undefined and null empty the target and succeed (servers often send null for a member they
 // could leave out). Any other value is converted as T; on failure the target is untouched.
-template <typename T>
-bool fromJsonValue(std::optional<T>& value, const VJsonValue& json) {
+template <typename T> bool fromJsonValue(std::optional<T>& value, const VJsonValue& json) {
     if (json.isUndefined() || json.isNull()) {
         value.reset();
         return true;
@@ -105,8 +99,7 @@ bool fromJsonValue(std::optional<T>& value, const VJsonValue& json) {
 }
 
 // Items joined by ",", as OpenAPI's simple and non-exploded form styles write arrays.
-template <typename T>
-VString toStringValue(const VList<T>& values) {
+template <typename T> VString toStringValue(const VList<T>& values) {
     VString text;
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (i)
@@ -117,14 +110,12 @@ VString toStringValue(const VList<T>& values) {
 }
 
 // The empty text when empty.
-template <typename T>
-VString toStringValue(const std::optional<T>& value) {
+template <typename T> VString toStringValue(const std::optional<T>& value) {
     return value ? toStringValue(*value) : VString();
 }
 
 // Converted as T; on failure the target is untouched.
-template <typename T>
-bool fromStringValue(const VString& text, std::optional<T>& value) {
+template <typename T> bool fromStringValue(const VString& text, std::optional<T>& value) {
     T converted{};
     if (!fromStringValue(text, converted))
         return false;
@@ -133,8 +124,7 @@ bool fromStringValue(const VString& text, std::optional<T>& value) {
 }
 
 // Converted as T; on failure the target is untouched.
-template <typename T>
-bool fromByteArray(const VByteArray& bytes, std::optional<T>& value) {
+template <typename T> bool fromByteArray(const VByteArray& bytes, std::optional<T>& value) {
     T converted{};
     if (!fromByteArray(bytes, converted))
         return false;

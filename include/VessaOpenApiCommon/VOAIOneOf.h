@@ -1,11 +1,11 @@
 // VOAIOneOf<Alternatives...>: the sum type of a oneOf or anyOf schema. Decoding picks the
 // alternative named by the discriminator (when the schema has one and its value is mapped), else
-// the first alternative whose decoding keeps the JSON's shape exactly (for objects: the same
-// member names; for open enumerations: a known value), else the first one that decodes at all; when none does, the JSON is kept as it is
-// and written back unchanged, so that a server that adds an alternative does not break decoding.
-// A generated sum type with a discriminator derives from the template and overrides
-// discriminator(); one without may be an alias of it. The alternatives must be distinct types,
-// none of them VJsonValue.
+// the first alternative whose decoding keeps the JSON's shape exactly (for objects: the same member
+// names; for open enumerations: a known value), else the first one that decodes at all; when none
+// does, the JSON is kept as it is and written back unchanged, so that a server that adds an
+// alternative does not break decoding. A generated sum type with a discriminator derives from the
+// template and overrides discriminator(); one without may be an alias of it. The alternatives must
+// be distinct types, none of them VJsonValue.
 // Thread-safety: a value type; an object is used by one thread at a time.
 #pragma once
 
@@ -25,13 +25,13 @@
 namespace VessaOpenApiCommon {
 
 struct VOAIDiscriminatorMapping {
-    std::string_view value;  // the discriminator property's value (UTF-8)
-    int alternative;         // the position of the alternative it names
+    std::string_view value; // the discriminator property's value (UTF-8)
+    int alternative;        // the position of the alternative it names
 };
 
 struct VOAIDiscriminator {
-    std::string_view propertyName;                       // UTF-8
-    std::span<const VOAIDiscriminatorMapping> mapping;   // must be static
+    std::string_view propertyName;                     // UTF-8
+    std::span<const VOAIDiscriminatorMapping> mapping; // must be static
 };
 
 namespace detail {
@@ -53,8 +53,8 @@ public:
     // Holds nothing: no alternative, an undefined raw value.
     VOAIOneOf() = default;
     template <typename T>
-    requires(std::is_same_v<std::remove_cvref_t<T>, Alternatives> || ...)
-    VOAIOneOf(T&& value) : m_value(std::in_place_type<std::remove_cvref_t<T>>, std::forward<T>(value)) {}
+    requires(std::is_same_v<std::remove_cvref_t<T>, Alternatives> || ...) VOAIOneOf(T&& value)
+        : m_value(std::in_place_type<std::remove_cvref_t<T>>, std::forward<T>(value)) {}
     VOAIOneOf(const VOAIOneOf&) = default;
     VOAIOneOf(VOAIOneOf&&) noexcept = default;
     VOAIOneOf& operator=(const VOAIOneOf&) = default;
@@ -95,7 +95,8 @@ private:
     }
 
     // Decodes into a candidate and keeps it when its shape matches exactly.
-    template <std::size_t I> static detail::VOAIShapeMatch tryAlternative(VOAIOneOf& self, const VJsonValue& json) {
+    template <std::size_t I>
+    static detail::VOAIShapeMatch tryAlternative(VOAIOneOf& self, const VJsonValue& json) {
         using T = std::variant_alternative_t<I + 1, Storage>;
         T candidate{};
         if (!fromJsonValue(candidate, json))
@@ -104,7 +105,7 @@ private:
         // An open enumeration takes any value: a known one matches its shape, an unknown one of its
         // kind loosely, anything else not at all.
         if constexpr (std::is_base_of_v<VOAIOpenEnum, T>)
-            match = candidate.isKnown()         ? detail::VOAIShapeMatch::Exact
+            match = candidate.isKnown()        ? detail::VOAIShapeMatch::Exact
                     : candidate.isOfKind(json) ? detail::VOAIShapeMatch::Loose
                                                : detail::VOAIShapeMatch::None;
         else
@@ -145,7 +146,8 @@ template <typename... Alternatives> VJsonValue toJsonValue(const VOAIOneOf<Alter
     return value.toJson();
 }
 
-template <typename... Alternatives> bool fromJsonValue(VOAIOneOf<Alternatives...>& value, const VJsonValue& json) {
+template <typename... Alternatives>
+bool fromJsonValue(VOAIOneOf<Alternatives...>& value, const VJsonValue& json) {
     return value.fromJson(json);
 }
 

@@ -57,7 +57,8 @@ public:
     // `operation` is the name the servers were registered under (setServersForOperation) and the
     // one error texts give; `method` is sent exactly as written; `pathTemplate` is the description's
     // path, with a "{name}" placeholder per path parameter.
-    VOAIOperation(VOAIBaseApi& api, const VString& operation, const VString& method, const VString& pathTemplate);
+    VOAIOperation(VOAIBaseApi& api, const VString& operation, const VString& method,
+                  const VString& pathTemplate);
     ~VOAIOperation();
     VOAIOperation(const VOAIOperation&) = delete;
     VOAIOperation& operator=(const VOAIOperation&) = delete;
@@ -91,7 +92,8 @@ public:
     // request bodies.
     void setJsonBody(const VJsonValue& value, const VString& mediaType = VString("application/json"));
     void setTextBody(const VString& text, const VString& mediaType = VString("text/plain; charset=utf-8"));
-    void setBinaryBody(const VByteArray& bytes, const VString& mediaType = VString("application/octet-stream"));
+    void setBinaryBody(const VByteArray& bytes,
+                       const VString& mediaType = VString("application/octet-stream"));
     // The file's content, read when the call is sent; a file that cannot be read makes the call
     // fail as NotSent.
     void setFileBody(const VOAIHttpFileElement& file,
@@ -104,7 +106,8 @@ public:
     // multipart/form-data, parts in the order added: an array gives one part per item; an object
     // gives a JSON part (application/json unless `contentType` says otherwise); any other value a
     // text part. `contentType` is the property's encoding contentType, empty for none.
-    void addMultipartField(const VString& name, const VJsonValue& value, const VString& contentType = VString());
+    void addMultipartField(const VString& name, const VJsonValue& value,
+                           const VString& contentType = VString());
     // A JSON part of the whole value, arrays included.
     void addMultipartJsonField(const VString& name, const VJsonValue& value,
                                const VString& contentType = VString("application/json"));

@@ -159,7 +159,8 @@ template <typename T> bool decodeResponseBody(T& value, const VOAIResponseConten
 }
 
 // The alternative the case names.
-template <typename... A> bool decodeResponseBody(std::variant<A...>& value, const VOAIResponseContent& content) {
+template <typename... A>
+bool decodeResponseBody(std::variant<A...>& value, const VOAIResponseContent& content) {
     using Decoder = bool (*)(std::variant<A...>&, const VOAIResponseContent&);
     static constexpr Decoder decoders[] = {+[](std::variant<A...>& v, const VOAIResponseContent& c) {
         return decodeResponseBody(v.template emplace<A>(), c);

@@ -29,9 +29,13 @@ struct VOAISecurityScheme {
                                                std::string_view parameterName) {
         return {ApiKey, name, location, parameterName};
     }
-    static constexpr VOAISecurityScheme basic(std::string_view name) { return {HttpBasic, name, VOAIParameterLocation::Header, {}}; }
+    static constexpr VOAISecurityScheme basic(std::string_view name) {
+        return {HttpBasic, name, VOAIParameterLocation::Header, {}};
+    }
     // HTTP bearer, oauth2 and openIdConnect alike.
-    static constexpr VOAISecurityScheme bearer(std::string_view name) { return {HttpBearer, name, VOAIParameterLocation::Header, {}}; }
+    static constexpr VOAISecurityScheme bearer(std::string_view name) {
+        return {HttpBearer, name, VOAIParameterLocation::Header, {}};
+    }
 };
 
 // One alternative of a security requirement: schemes that are all used together.

@@ -66,7 +66,8 @@ struct Delivery {
         return info.callback;
     }
 
-    void run(VOAIResponse& response, VOAIResponseContent& content, const VOAIBaseApi::VOAICallerInfo& info) const {
+    void run(VOAIResponse& response, VOAIResponseContent& content,
+             const VOAIBaseApi::VOAICallerInfo& info) const {
         if (!api)
             return;
         const VByteArray name = operation.toUtf8();
@@ -141,7 +142,8 @@ struct PendingReply {
 
 class VOAIOperationPrivate {
 public:
-    VOAIOperationPrivate(VOAIBaseApi& api, const VString& operation, const VString& method, const VString& path)
+    VOAIOperationPrivate(VOAIBaseApi& api, const VString& operation, const VString& method,
+                         const VString& path)
         : api(api), operation(operation), method(method), path(path) {}
 
     // The first reason the call cannot be sent; the rest is not looked at then.
@@ -190,9 +192,9 @@ public:
                 ok = false;
                 break;
             }
-            const VString type = !part.contentType.isEmpty()  ? part.contentType
+            const VString type = !part.contentType.isEmpty()       ? part.contentType
                                  : !part.file.mimeType().isEmpty() ? part.file.mimeType()
-                                                                    : VString::fromLatin1(kOctetStream);
+                                                                   : VString::fromLatin1(kOctetStream);
             builder.part(part.name).setBodyDevice(file, part.file.requestFilename(), type);
             opened.push_back(file);
         }
@@ -232,19 +234,21 @@ VOAIOperation::~VOAIOperation() = default;
 void VOAIOperation::setPathParameter(const VString& name, const VJsonValue& value, VOAIParameterStyle style,
                                      bool explode) {
     // A path parameter is required: an absent value still fills its place, with nothing.
-    const VString text = serializeParameter(VOAIParameterLocation::Path, name, value, style, explode).value_or(VString());
+    const VString text =
+        serializeParameter(VOAIParameterLocation::Path, name, value, style, explode).value_or(VString());
     d->path.replace(u"{" + name + u"}", text);
 }
 
 void VOAIOperation::addQueryParameter(const VString& name, const VJsonValue& value, VOAIParameterStyle style,
                                       bool explode, bool allowReserved) {
-    if (const auto text = serializeParameter(VOAIParameterLocation::Query, name, value, style, explode, allowReserved))
+    if (const auto text =
+            serializeParameter(VOAIParameterLocation::Query, name, value, style, explode, allowReserved))
         d->addQueryPiece(*text);
 }
 
 void VOAIOperation::addHeaderParameter(const VString& name, const VJsonValue& value, bool explode) {
-    if (const auto text =
-            serializeParameter(VOAIParameterLocation::Header, name, value, VOAIParameterStyle::Simple, explode))
+    if (const auto text = serializeParameter(VOAIParameterLocation::Header, name, value,
+                                             VOAIParameterStyle::Simple, explode))
         d->setHeader(name, *text, "header parameter");
 }
 
@@ -316,7 +320,8 @@ void VOAIOperation::authorize(std::initializer_list<VOAISecurityRequirement> alt
             case VOAISecurityScheme::HttpBasic:
                 if (!d->headers.contains("Authorization")) {
                     const VByteArray pair = (api.username() + ":" + api.password()).toUtf8();
-                    d->setHeader("Authorization", "Basic " + VString::fromLatin1(pair.toBase64()), "credential");
+                    d->setHeader("Authorization", "Basic " + VString::fromLatin1(pair.toBase64()),
+                                 "credential");
                 }
                 break;
             case VOAISecurityScheme::HttpBearer:
@@ -349,14 +354,16 @@ void VOAIOperation::setFileBody(const VOAIHttpFileElement& file, const VString& 
 void VOAIOperation::addFormField(const VString& name, const VJsonValue& value, VOAIParameterStyle style,
                                  bool explode, bool allowReserved) {
     d->bodyKind = BodyKind::Form;
-    if (const auto text = serializeParameter(VOAIParameterLocation::Query, name, value, style, explode, allowReserved)) {
+    if (const auto text =
+            serializeParameter(VOAIParameterLocation::Query, name, value, style, explode, allowReserved)) {
         if (!d->form.isEmpty())
             d->form.append(u'&');
         d->form.append(*text);
     }
 }
 
-void VOAIOperation::addMultipartField(const VString& name, const VJsonValue& value, const VString& contentType) {
+void VOAIOperation::addMultipartField(const VString& name, const VJsonValue& value,
+                                      const VString& contentType) {
     d->bodyKind = BodyKind::Multipart;
     if (value.isUndefined())
         return;
@@ -372,13 +379,15 @@ void VOAIOperation::addMultipartField(const VString& name, const VJsonValue& val
     d->parts.push_back(Part{name, convertJsonValueToString(value).toUtf8(), contentType, {}, false});
 }
 
-void VOAIOperation::addMultipartJsonField(const VString& name, const VJsonValue& value, const VString& contentType) {
+void VOAIOperation::addMultipartJsonField(const VString& name, const VJsonValue& value,
+                                          const VString& contentType) {
     d->bodyKind = BodyKind::Multipart;
     if (!value.isUndefined())
         d->parts.push_back(Part{name, toJsonText(value), contentType, {}, false});
 }
 
-void VOAIOperation::addMultipartFile(const VString& name, const VOAIHttpFileElement& file, const VString& contentType) {
+void VOAIOperation::addMultipartFile(const VString& name, const VOAIHttpFileElement& file,
+                                     const VString& contentType) {
     d->bodyKind = BodyKind::Multipart;
     d->parts.push_back(Part{name, VByteArray(), contentType, file, true});
 }
@@ -387,8 +396,8 @@ void VOAIOperation::setAccept(const VString& mediaTypes) {
     d->setHeader("Accept", mediaTypes, "Accept header");
 }
 
-VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void* finished, const VObject* context,
-                              VSlotObjectPtr callback, detail::VOAIDeliver deliver) {
+VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void* finished,
+                              const VObject* context, VSlotObjectPtr callback, detail::VOAIDeliver deliver) {
     VOAIBaseApi& api = d->api;
     Delivery delivery{VPointer<VOAIBaseApi>(&api), d->operation, finished, deliver, context != nullptr};
     VOAIBaseApi::VOAICallerInfo info;
@@ -413,7 +422,8 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
         else
             fileBody = file.readAll();
     }
-    VHttpMultiPart* multiPart = d->bodyKind == BodyKind::Multipart && d->error.isEmpty() ? d->buildMultiPart() : nullptr;
+    VHttpMultiPart* multiPart =
+        d->bodyKind == BodyKind::Multipart && d->error.isEmpty() ? d->buildMultiPart() : nullptr;
     if (!d->error.isEmpty())
         return notSent(d->error);
 
@@ -445,7 +455,8 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
 
     VByteArray body;
     VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
-        input, body, api.networkRequestFactory(), api.responseCompressionEnabled(), api.requestCompressionEnabled());
+        input, body, api.networkRequestFactory(), api.responseCompressionEnabled(),
+        api.requestCompressionEnabled());
     if (multiPart) {
         // Built here rather than from the input's variables, so that parts keep their order and a
         // name may repeat; the transport labels the body with its boundary.
@@ -457,10 +468,11 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
     if (!reply)
         return notSent("the transport refused it");
     api.setCallerInfo(reply, info);
-    reply->finished.connect(&api, [pending = PendingReply{std::move(delivery), reply,
-                                                          std::vector<VOAIResponseCase>(responses.begin(), responses.end())}] {
-        pending.finish();
-    });
+    reply->finished.connect(
+        &api, [pending = PendingReply{std::move(delivery), reply,
+                                      std::vector<VOAIResponseCase>(responses.begin(), responses.end())}] {
+            pending.finish();
+        });
     return VOAICall(reply);
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 // "2XX" covers 200 to 299; either case of X.
 bool coversRange(std::string_view pattern, int status) {
-    if (pattern.size() != 3 || (pattern[1] != 'X' && pattern[1] != 'x') || (pattern[2] != 'X' && pattern[2] != 'x'))
+    if (pattern.size() != 3 || (pattern[1] != 'X' && pattern[1] != 'x') ||
+        (pattern[2] != 'X' && pattern[2] != 'x'))
         return false;
     return pattern[0] >= '1' && pattern[0] <= '5' && status / 100 == pattern[0] - '0';
 }

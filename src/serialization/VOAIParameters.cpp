@@ -14,8 +14,8 @@ namespace VessaOpenApiCommon {
 namespace {
 
 bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 bool isReserved(unsigned char c) {
@@ -66,7 +66,8 @@ void appendDeepObject(VString& out, const VString& key, const VJsonValue& value,
         const VJsonObject object = value.toObject();
         for (auto it = object.begin(); it != object.end(); ++it) {
             const VString member = encodedValue(it.key(), allowReserved);
-            appendDeepObject(out, key + (allowReserved ? "[" : "%5B") + member + (allowReserved ? "]" : "%5D"),
+            appendDeepObject(out,
+                             key + (allowReserved ? "[" : "%5B") + member + (allowReserved ? "]" : "%5D"),
                              it.value(), allowReserved);
         }
         return;
@@ -96,7 +97,8 @@ VString serializeStyled(VOAIParameterLocation location, const VString& name, con
         style = VOAIParameterStyle::Form;
         explode = true;
     }
-    if ((style == VOAIParameterStyle::SpaceDelimited || style == VOAIParameterStyle::PipeDelimited) && explode)
+    if ((style == VOAIParameterStyle::SpaceDelimited || style == VOAIParameterStyle::PipeDelimited) &&
+        explode)
         style = VOAIParameterStyle::Form;
 
     const bool scalar = !value.isArray() && !value.isObject();

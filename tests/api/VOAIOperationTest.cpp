@@ -114,7 +114,8 @@ TEST_F(Operation, ParametersOfEveryLocationArriveEncodedAsTheirStyleAsks) {
 TEST_F(Operation, CredentialsComeFromTheFirstAlternativeWhoseCredentialsAreAllSet) {
     constexpr VOAISecurityScheme bearer = VOAISecurityScheme::bearer("oauth");
     constexpr VOAISecurityScheme basic = VOAISecurityScheme::basic("basicAuth");
-    constexpr VOAISecurityScheme headerKey = VOAISecurityScheme::apiKey("headerKey", Location::Header, "X-Key");
+    constexpr VOAISecurityScheme headerKey =
+        VOAISecurityScheme::apiKey("headerKey", Location::Header, "X-Key");
     constexpr VOAISecurityScheme queryKey = VOAISecurityScheme::apiKey("queryKey", Location::Query, "key");
     constexpr VOAISecurityScheme cookieKey = VOAISecurityScheme::apiKey("cookieKey", Location::Cookie, "ck");
     struct Case {
@@ -153,7 +154,8 @@ TEST_F(Operation, CredentialsComeFromTheFirstAlternativeWhoseCredentialsAreAllSe
         op.authorize({{queryKey, cookieKey}, {bearer, headerKey}, {basic}});
         VObject context;
         bool done = false;
-        op.send(kJsonResponses, fresh.jsonFinished, &context, VOAICallback<JsonResult>([&](const JsonResult&) {
+        op.send(kJsonResponses, fresh.jsonFinished, &context,
+                VOAICallback<JsonResult>([&](const JsonResult&) {
                     done = true;
                     loop.quit();
                 }));
@@ -188,10 +190,13 @@ TEST_F(Operation, BodiesOfEveryKindArriveWithTheirContentType) {
         std::string body;
     };
     const std::vector<Case> cases = {
-        {"json", [](VOAIOperation& op) { op.setJsonBody(VJsonValue(VJsonArray{VJsonValue("a"), VJsonValue(1)})); },
+        {"json",
+         [](VOAIOperation& op) {
+             op.setJsonBody(VJsonValue(VJsonArray{VJsonValue("a"), VJsonValue(1)}));
+         },
          "application/json", R"(["a",1])"},
-        {"json scalar", [](VOAIOperation& op) { op.setJsonBody(VJsonValue("quoted \"x\"")); }, "application/json",
-         R"("quoted \"x\"")"},
+        {"json scalar", [](VOAIOperation& op) { op.setJsonBody(VJsonValue("quoted \"x\"")); },
+         "application/json", R"("quoted \"x\"")"},
         {"text", [](VOAIOperation& op) { op.setTextBody("h\xC3\xA9llo"); }, "text/plain; charset=utf-8",
          "h\xC3\xA9llo"},
         {"bytes", [](VOAIOperation& op) { op.setBinaryBody(VByteArray("\x00\x01\xFF", 3)); },
@@ -264,7 +269,8 @@ TEST_F(Operation, ResponsesAreTypedPerStatusWithHeadersAndBodyAlwaysThere) {
         {200, R"({"a":"one"})", "application/json", VOAIResponse::InvalidResponse, 0, R"({"a":0})"},
         {404, R"({"message":"no such pet"})", "application/json", VOAIResponse::HttpError, -1,
          R"({"message":"no such pet"})"},
-        {500, "<html>oops</html>", "text/html", VOAIResponse::HttpError, -1, R"("<html>oops</html>")"}, // default
+        {500, "<html>oops</html>", "text/html", VOAIResponse::HttpError, -1,
+         R"("<html>oops</html>")"}, // default
         {301, "", "text/plain", VOAIResponse::HttpError, -2, ""},
     };
     static constexpr VOAIResponseCase responses[] = {
@@ -304,7 +310,8 @@ TEST_F(Operation, ResponsesAreTypedPerStatusWithHeadersAndBodyAlwaysThere) {
 
     // An error body that does not fit its schema leaves the error empty; the raw body is there.
     server.on("", "/v1/list", LoopbackServer::respond(400, R"({"field":7})", "application/json"));
-    static constexpr VOAIResponseCase listResponses[] = {{"200", VOAIBodyFormat::Json}, {"400", VOAIBodyFormat::Json}};
+    static constexpr VOAIResponseCase listResponses[] = {{"200", VOAIBodyFormat::Json},
+                                                         {"400", VOAIBodyFormat::Json}};
     VOAIOperation op(api, "call", "GET", "/list");
     const ListResult list = run(op, listResponses, api.listFinished);
     EXPECT_EQ(list.outcome, VOAIResponse::HttpError);
@@ -331,7 +338,9 @@ TEST_F(Operation, DownloadsAreSavedAsFilesOnlyForTheirCase) {
     EXPECT_EQ(notFound.outcome, VOAIResponse::HttpError);
     EXPECT_FALSE(notFound.value.isSet());
     // Only the first download is on disk.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+        1);
 }
 
 TEST_F(Operation, ErrorTextsNameTheOperationAndNeverACredentialOrAValue) {
@@ -352,7 +361,8 @@ TEST_F(Operation, ErrorTextsNameTheOperationAndNeverACredentialOrAValue) {
     EXPECT_NE(denied.body.toStdString().find("sekret-key"), std::string::npos);
 
     // Transport failures: nothing listens, and a relative server URL (whose message quotes the URL).
-    for (const std::string& url : {"http://127.0.0.1:" + std::to_string(loopback::unusedPort()), std::string("/v1")}) {
+    for (const std::string& url :
+         {"http://127.0.0.1:" + std::to_string(loopback::unusedPort()), std::string("/v1")}) {
         TestApi unreachable;
         unreachable.setServer(url);
         unreachable.setApiKey("queryKey", "sekret-key");
@@ -378,7 +388,8 @@ TEST_F(Operation, ACancelledCallDeliversOnceAsCancelledFromTheLoop) {
     JsonResult result;
     VObject context;
     api.jsonFinished.connect([&](const JsonResult&) { ++emissions; });
-    VOAICall call = op.send(kJsonResponses, api.jsonFinished, &context, VOAICallback<JsonResult>([&](const JsonResult& r) {
+    VOAICall call = op.send(kJsonResponses, api.jsonFinished, &context,
+                            VOAICallback<JsonResult>([&](const JsonResult& r) {
                                 result = r;
                                 ++deliveries;
                             }));
@@ -413,7 +424,8 @@ TEST_F(Operation, TheCallableRunsOnlyWhileItsContextLivesAndTheSignalAlways) {
     int called = 0;
     auto context = std::make_unique<VObject>();
     VOAIOperation gone(api, "call", "GET", "/a");
-    gone.send(kJsonResponses, api.jsonFinished, context.get(), VOAICallback<JsonResult>([&](const JsonResult&) { ++called; }));
+    gone.send(kJsonResponses, api.jsonFinished, context.get(),
+              VOAICallback<JsonResult>([&](const JsonResult&) { ++called; }));
     context.reset();
     loop.exec();
     EXPECT_EQ(emitted, 1);
@@ -421,7 +433,8 @@ TEST_F(Operation, TheCallableRunsOnlyWhileItsContextLivesAndTheSignalAlways) {
 
     // Without a context the callable is always called.
     VOAIOperation free(api, "call", "GET", "/a");
-    free.send(kJsonResponses, api.jsonFinished, nullptr, VOAICallback<JsonResult>([&](const JsonResult&) { ++called; }));
+    free.send(kJsonResponses, api.jsonFinished, nullptr,
+              VOAICallback<JsonResult>([&](const JsonResult&) { ++called; }));
     loop.exec();
     EXPECT_EQ(emitted, 2);
     EXPECT_EQ(called, 1);
@@ -434,11 +447,16 @@ TEST_F(Operation, ARequestThatCannotBeBuiltIsNotSentAndSaysWhy) {
         const char* reason;
     };
     const std::vector<Case> cases = {
-        {"header", [](VOAIOperation& op) { op.addHeaderParameter("X-Note", VJsonValue("a\r\nInjected: yes")); },
+        {"header",
+         [](VOAIOperation& op) { op.addHeaderParameter("X-Note", VJsonValue("a\r\nInjected: yes")); },
          "call: the request could not be sent: the header parameter \"X-Note\" cannot be sent in a header"},
-        {"part", [&](VOAIOperation& op) { op.addMultipartFile("file", VOAIHttpFileElement(VString::fromUtf8(dir.file("none")))); },
+        {"part",
+         [&](VOAIOperation& op) {
+             op.addMultipartFile("file", VOAIHttpFileElement(VString::fromUtf8(dir.file("none"))));
+         },
          "call: the request could not be sent: the file of the part \"file\" cannot be read"},
-        {"body", [&](VOAIOperation& op) { op.setFileBody(VOAIHttpFileElement(VString::fromUtf8(dir.file("none")))); },
+        {"body",
+         [&](VOAIOperation& op) { op.setFileBody(VOAIHttpFileElement(VString::fromUtf8(dir.file("none")))); },
          "call: the request could not be sent: the file of the body cannot be read"},
     };
     for (const Case& c : cases) {
@@ -447,7 +465,8 @@ TEST_F(Operation, ARequestThatCannotBeBuiltIsNotSentAndSaysWhy) {
         bool delivered = false;
         JsonResult result;
         VObject context;
-        op.send(kJsonResponses, api.jsonFinished, &context, VOAICallback<JsonResult>([&](const JsonResult& r) {
+        op.send(kJsonResponses, api.jsonFinished, &context,
+                VOAICallback<JsonResult>([&](const JsonResult& r) {
                     result = r;
                     delivered = true;
                 }));

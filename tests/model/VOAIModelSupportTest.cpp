@@ -73,7 +73,9 @@ public:
         ok = readJsonMember(json, "next", next) && ok;
         ok = readJsonMember(json, "children", children) && ok;
         ok = readJsonMember(json, "colour", colour) && ok;
-        ok = readAdditionalProperties(json, {"name", "note", "next", "children", "colour"}, additionalProperties) && ok;
+        ok = readAdditionalProperties(json, {"name", "note", "next", "children", "colour"},
+                                      additionalProperties) &&
+             ok;
         setValid(ok);
     }
 };
@@ -112,7 +114,8 @@ TEST(ModelSupport, RequiredAndMistypedPropertiesMakeTheModelInvalid) {
 }
 
 TEST(ModelSupport, RecursiveNodesNestAndCopyDeeply) {
-    const char* chain = R"({"children":[{"name":"c1"},{"children":[{"name":"g"}],"name":"c2"}],"name":"a","next":{"name":"b","next":{"name":"c"}}})";
+    const char* chain =
+        R"({"children":[{"name":"c1"},{"children":[{"name":"g"}],"name":"c2"}],"name":"a","next":{"name":"b","next":{"name":"c"}}})";
     Node node;
     ASSERT_TRUE(fromJsonValue(node, parsed(chain)));
     ASSERT_TRUE(node.next.has_value());

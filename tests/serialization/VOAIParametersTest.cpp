@@ -27,9 +27,10 @@ const VJsonValue kObject(VJsonObject{{"R", VJsonValue(100)}, {"G", VJsonValue(20
 const VJsonValue kEmpty("");
 
 // "<absent>" for a parameter left out.
-std::string serialized(Location location, const char* name, const VJsonValue& value, Style style, bool explode,
-                       bool allowReserved = false) {
-    const std::optional<VString> text = serializeParameter(location, name, value, style, explode, allowReserved);
+std::string serialized(Location location, const char* name, const VJsonValue& value, Style style,
+                       bool explode, bool allowReserved = false) {
+    const std::optional<VString> text =
+        serializeParameter(location, name, value, style, explode, allowReserved);
     return text ? text->toStdString() : "<absent>";
 }
 
@@ -94,17 +95,23 @@ TEST(Parameters, EachLocationEncodesWhatItMust) {
     EXPECT_EQ(serialized(Location::Path, "p", text, Style::Matrix, false), ";p=a%20b%2Fc%3F%26%3D%C3%A9%2B");
     EXPECT_EQ(serialized(Location::Query, "q", text, Style::Form, true), "q=a%20b%2Fc%3F%26%3D%C3%A9%2B");
     // allowReserved keeps RFC 3986's reserved characters and existing escapes, and only in the query.
-    EXPECT_EQ(serialized(Location::Query, "q", VJsonValue("a b/c?&=\xC3\xA9+%41%zz"), Style::Form, true, true),
-              "q=a%20b/c?&=%C3%A9+%41%25zz");
-    EXPECT_EQ(serialized(Location::Path, "p", text, Style::Simple, false, true), "a%20b%2Fc%3F%26%3D%C3%A9%2B");
-    EXPECT_EQ(serialized(Location::Query, "q", kArray, Style::PipeDelimited, false, true), "q=blue%7Cblack%7Cbrown");
-    EXPECT_EQ(serialized(Location::Query, "f", kObject, Style::DeepObject, true, true), "f[B]=150&f[G]=200&f[R]=100");
+    EXPECT_EQ(
+        serialized(Location::Query, "q", VJsonValue("a b/c?&=\xC3\xA9+%41%zz"), Style::Form, true, true),
+        "q=a%20b/c?&=%C3%A9+%41%25zz");
+    EXPECT_EQ(serialized(Location::Path, "p", text, Style::Simple, false, true),
+              "a%20b%2Fc%3F%26%3D%C3%A9%2B");
+    EXPECT_EQ(serialized(Location::Query, "q", kArray, Style::PipeDelimited, false, true),
+              "q=blue%7Cblack%7Cbrown");
+    EXPECT_EQ(serialized(Location::Query, "f", kObject, Style::DeepObject, true, true),
+              "f[B]=150&f[G]=200&f[R]=100");
     // Headers carry the text itself; cookies encode it.
     EXPECT_EQ(serialized(Location::Header, "X-Text", text, Style::Simple, false), "a b/c?&=\xC3\xA9+");
-    EXPECT_EQ(serialized(Location::Cookie, "c", VJsonValue("s p;a=ce"), Style::Form, true), "c=s%20p%3Ba%3Dce");
+    EXPECT_EQ(serialized(Location::Cookie, "c", VJsonValue("s p;a=ce"), Style::Form, true),
+              "c=s%20p%3Ba%3Dce");
     // Names are text of the URL too; object keys and items are encoded like values.
     EXPECT_EQ(serialized(Location::Query, "a b[]", VJsonValue(1), Style::Form, true), "a%20b%5B%5D=1");
-    EXPECT_EQ(serialized(Location::Query, "o", VJsonValue(VJsonObject{{"k y", VJsonValue("v&w")}}), Style::Form, true),
+    EXPECT_EQ(serialized(Location::Query, "o", VJsonValue(VJsonObject{{"k y", VJsonValue("v&w")}}),
+                         Style::Form, true),
               "k%20y=v%26w");
     EXPECT_EQ(serialized(Location::Path, "l", VJsonValue(VJsonArray{VJsonValue("a.b"), VJsonValue("c/d")}),
                          Style::Label, true),
@@ -134,22 +141,25 @@ TEST(Parameters, ScalarsOfEveryKindAndValuesThatLeaveTheParameterOut) {
 }
 
 TEST(Parameters, DeepObjectNestsAndOtherStylesFallBackToExplodedForm) {
-    const VJsonValue nested(VJsonObject{{"a", VJsonValue(VJsonObject{{"b", VJsonValue(1)}, {"c", VJsonValue(VJsonObject{})}})},
-                                        {"d", VJsonValue(VJsonArray{VJsonValue(1), VJsonValue(2)})},
-                                        {"e", VJsonValue(nullptr)}});
+    const VJsonValue nested(
+        VJsonObject{{"a", VJsonValue(VJsonObject{{"b", VJsonValue(1)}, {"c", VJsonValue(VJsonObject{})}})},
+                    {"d", VJsonValue(VJsonArray{VJsonValue(1), VJsonValue(2)})},
+                    {"e", VJsonValue(nullptr)}});
     EXPECT_EQ(serialized(Location::Query, "f", nested, Style::DeepObject, true),
               "f%5Ba%5D%5Bb%5D=1&f%5Bd%5D=1&f%5Bd%5D=2&f%5Be%5D=");
     EXPECT_EQ(serialized(Location::Query, "f", kArray, Style::DeepObject, true), "f=blue&f=black&f=brown");
     EXPECT_EQ(serialized(Location::Query, "f", kString, Style::DeepObject, true), "f=blue");
     // An exploded delimited style has nothing to delimit: each item is its own pair.
-    EXPECT_EQ(serialized(Location::Query, "s", kArray, Style::SpaceDelimited, true), "s=blue&s=black&s=brown");
+    EXPECT_EQ(serialized(Location::Query, "s", kArray, Style::SpaceDelimited, true),
+              "s=blue&s=black&s=brown");
     EXPECT_EQ(serialized(Location::Query, "p", kArray, Style::PipeDelimited, true), "p=blue&p=black&p=brown");
 }
 
 TEST(Parameters, JsonContentParametersCarryCompactJson) {
     const VJsonValue filter(VJsonObject{{"a", VJsonValue(1)}, {"b", VJsonValue("x y")}});
     auto content = [&](Location location, const VJsonValue& value, bool allowReserved = false) {
-        const std::optional<VString> text = serializeJsonContentParameter(location, "filter", value, allowReserved);
+        const std::optional<VString> text =
+            serializeJsonContentParameter(location, "filter", value, allowReserved);
         return text ? text->toStdString() : "<absent>";
     };
     EXPECT_EQ(content(Location::Query, filter), "filter=%7B%22a%22%3A1%2C%22b%22%3A%22x%20y%22%7D");

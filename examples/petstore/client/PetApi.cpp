@@ -55,7 +55,8 @@ VOAICall PetApi::findPetsByTags(const VList<VString>& tags, const VObject* conte
     return op.send(responses, findPetsByTagsFinished, context, std::move(callback));
 }
 
-VOAICall PetApi::getPetById(std::int64_t petId, const VObject* context, VOAICallback<GetPetByIdResult> callback) {
+VOAICall PetApi::getPetById(std::int64_t petId, const VObject* context,
+                            VOAICallback<GetPetByIdResult> callback) {
     VOAIOperation op(*this, "getPetById", "GET", "/pet/{petId}");
     op.setPathParameter("petId", toJsonValue(petId), VOAIParameterStyle::Simple, false);
     op.authorize({{Security::api_key}});
@@ -100,11 +101,13 @@ VOAICall PetApi::uploadFile(std::int64_t petId, const VOAIHttpFileElement& file,
     op.addMultipartField("additionalMetadata", toJsonValue(additionalMetadata));
     op.addMultipartFile("file", file);
     op.setAccept("application/json");
-    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json},
+                                                     {"default", VOAIBodyFormat::Json}};
     return op.send(responses, uploadFileFinished, context, std::move(callback));
 }
 
-VOAICall PetApi::downloadPhoto(std::int64_t petId, const VObject* context, VOAICallback<DownloadPhotoResult> callback) {
+VOAICall PetApi::downloadPhoto(std::int64_t petId, const VObject* context,
+                               VOAICallback<DownloadPhotoResult> callback) {
     VOAIOperation op(*this, "downloadPhoto", "GET", "/pet/{petId}/photo");
     op.setPathParameter("petId", toJsonValue(petId), VOAIParameterStyle::Simple, false);
     op.authorize({{Security::bearerAuth}});

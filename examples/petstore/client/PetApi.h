@@ -32,7 +32,8 @@ public:
     using UpdatePetWithFormResult = VessaOpenApiCommon::VOAIResult<Pet, ApiResponse>;
     using DeletePetResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent, ApiResponse>;
     using UploadFileResult = VessaOpenApiCommon::VOAIResult<ApiResponse, ApiResponse>;
-    using DownloadPhotoResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAIHttpFileElement, ApiResponse>;
+    using DownloadPhotoResult =
+        VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAIHttpFileElement, ApiResponse>;
 
     // Add a new pet to the store.
     VessaOpenApiCommon::VOAICall addPet(const Pet& body, const VObject* context = nullptr,
@@ -41,30 +42,35 @@ public:
     VessaOpenApiCommon::VOAICall updatePet(const Pet& body, const VObject* context = nullptr,
                                            VessaOpenApiCommon::VOAICallback<UpdatePetResult> callback = {});
     // Find pets by status.
-    VessaOpenApiCommon::VOAICall findPetsByStatus(const VList<PetStatus>& status, const VObject* context = nullptr,
-                                                  VessaOpenApiCommon::VOAICallback<FindPetsByStatusResult> callback = {});
+    VessaOpenApiCommon::VOAICall
+    findPetsByStatus(const VList<PetStatus>& status, const VObject* context = nullptr,
+                     VessaOpenApiCommon::VOAICallback<FindPetsByStatusResult> callback = {});
     // Find pets by tags.
-    VessaOpenApiCommon::VOAICall findPetsByTags(const VList<VString>& tags, const VObject* context = nullptr,
-                                                VessaOpenApiCommon::VOAICallback<FindPetsByTagsResult> callback = {});
+    VessaOpenApiCommon::VOAICall
+    findPetsByTags(const VList<VString>& tags, const VObject* context = nullptr,
+                   VessaOpenApiCommon::VOAICallback<FindPetsByTagsResult> callback = {});
     // Find a pet by id.
     VessaOpenApiCommon::VOAICall getPetById(std::int64_t petId, const VObject* context = nullptr,
                                             VessaOpenApiCommon::VOAICallback<GetPetByIdResult> callback = {});
     // Update a pet with form data.
-    VessaOpenApiCommon::VOAICall updatePetWithForm(std::int64_t petId, const std::optional<VString>& name = {},
-                                                   const std::optional<PetStatus>& status = {},
-                                                   const VObject* context = nullptr,
-                                                   VessaOpenApiCommon::VOAICallback<UpdatePetWithFormResult> callback = {});
+    VessaOpenApiCommon::VOAICall
+    updatePetWithForm(std::int64_t petId, const std::optional<VString>& name = {},
+                      const std::optional<PetStatus>& status = {}, const VObject* context = nullptr,
+                      VessaOpenApiCommon::VOAICallback<UpdatePetWithFormResult> callback = {});
     // Delete a pet.
-    VessaOpenApiCommon::VOAICall deletePet(std::int64_t petId, const VString& apiKey, const VObject* context = nullptr,
+    VessaOpenApiCommon::VOAICall deletePet(std::int64_t petId, const VString& apiKey,
+                                           const VObject* context = nullptr,
                                            VessaOpenApiCommon::VOAICallback<DeletePetResult> callback = {});
     // Upload a photo of a pet.
-    VessaOpenApiCommon::VOAICall uploadFile(std::int64_t petId, const VessaOpenApiCommon::VOAIHttpFileElement& file,
+    VessaOpenApiCommon::VOAICall uploadFile(std::int64_t petId,
+                                            const VessaOpenApiCommon::VOAIHttpFileElement& file,
                                             const std::optional<VString>& additionalMetadata = {},
                                             const VObject* context = nullptr,
                                             VessaOpenApiCommon::VOAICallback<UploadFileResult> callback = {});
     // Download the photo of a pet.
-    VessaOpenApiCommon::VOAICall downloadPhoto(std::int64_t petId, const VObject* context = nullptr,
-                                               VessaOpenApiCommon::VOAICallback<DownloadPhotoResult> callback = {});
+    VessaOpenApiCommon::VOAICall
+    downloadPhoto(std::int64_t petId, const VObject* context = nullptr,
+                  VessaOpenApiCommon::VOAICallback<DownloadPhotoResult> callback = {});
 
     VSignal<AddPetResult> addPetFinished;
     VSignal<UpdatePetResult> updatePetFinished;

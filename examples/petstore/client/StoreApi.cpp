@@ -8,7 +8,8 @@ using namespace VessaOpenApiCommon;
 namespace PetStore {
 
 StoreApi::StoreApi(VObject* parent) : PetStoreApiBase(parent) {
-    for (const char* operation : {"getInventory", "placeOrder", "getOrderById", "deleteOrder", "searchOrders"})
+    for (const char* operation :
+         {"getInventory", "placeOrder", "getOrderById", "deleteOrder", "searchOrders"})
         setServersForOperation(operation, defaultServers());
 }
 
@@ -16,11 +17,13 @@ VOAICall StoreApi::getInventory(const VObject* context, VOAICallback<GetInventor
     VOAIOperation op(*this, "getInventory", "GET", "/store/inventory");
     op.authorize({{Security::api_key}});
     op.setAccept("application/json");
-    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json},
+                                                     {"default", VOAIBodyFormat::Json}};
     return op.send(responses, getInventoryFinished, context, std::move(callback));
 }
 
-VOAICall StoreApi::placeOrder(const Order& body, const VObject* context, VOAICallback<PlaceOrderResult> callback) {
+VOAICall StoreApi::placeOrder(const Order& body, const VObject* context,
+                              VOAICallback<PlaceOrderResult> callback) {
     VOAIOperation op(*this, "placeOrder", "POST", "/store/order");
     op.authorize({{Security::bearerAuth}});
     op.setJsonBody(toJsonValue(body));
@@ -41,7 +44,8 @@ VOAICall StoreApi::getOrderById(std::int64_t orderId, const VObject* context,
     return op.send(responses, getOrderByIdFinished, context, std::move(callback));
 }
 
-VOAICall StoreApi::deleteOrder(std::int64_t orderId, const VObject* context, VOAICallback<DeleteOrderResult> callback) {
+VOAICall StoreApi::deleteOrder(std::int64_t orderId, const VObject* context,
+                               VOAICallback<DeleteOrderResult> callback) {
     VOAIOperation op(*this, "deleteOrder", "DELETE", "/store/order/{orderId}");
     op.setPathParameter("orderId", toJsonValue(orderId), VOAIParameterStyle::Simple, false);
     op.authorize({{Security::bearerAuth}});
@@ -58,7 +62,8 @@ VOAICall StoreApi::searchOrders(const VString& session, const std::optional<Orde
     op.addCookieParameter("session", toJsonValue(session), true);
     op.authorize({{Security::basicAuth}});
     op.setAccept("application/json");
-    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json}, {"default", VOAIBodyFormat::Json}};
+    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json},
+                                                     {"default", VOAIBodyFormat::Json}};
     return op.send(responses, searchOrdersFinished, context, std::move(callback));
 }
 

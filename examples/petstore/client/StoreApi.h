@@ -30,21 +30,25 @@ public:
     using SearchOrdersResult = VessaOpenApiCommon::VOAIResult<VList<Order>, ApiResponse>;
 
     // Pet counts by status.
-    VessaOpenApiCommon::VOAICall getInventory(const VObject* context = nullptr,
-                                              VessaOpenApiCommon::VOAICallback<GetInventoryResult> callback = {});
+    VessaOpenApiCommon::VOAICall
+    getInventory(const VObject* context = nullptr,
+                 VessaOpenApiCommon::VOAICallback<GetInventoryResult> callback = {});
     // Place an order for a pet.
     VessaOpenApiCommon::VOAICall placeOrder(const Order& body, const VObject* context = nullptr,
                                             VessaOpenApiCommon::VOAICallback<PlaceOrderResult> callback = {});
     // Find an order by id.
-    VessaOpenApiCommon::VOAICall getOrderById(std::int64_t orderId, const VObject* context = nullptr,
-                                              VessaOpenApiCommon::VOAICallback<GetOrderByIdResult> callback = {});
+    VessaOpenApiCommon::VOAICall
+    getOrderById(std::int64_t orderId, const VObject* context = nullptr,
+                 VessaOpenApiCommon::VOAICallback<GetOrderByIdResult> callback = {});
     // Delete an order.
-    VessaOpenApiCommon::VOAICall deleteOrder(std::int64_t orderId, const VObject* context = nullptr,
-                                             VessaOpenApiCommon::VOAICallback<DeleteOrderResult> callback = {});
+    VessaOpenApiCommon::VOAICall
+    deleteOrder(std::int64_t orderId, const VObject* context = nullptr,
+                VessaOpenApiCommon::VOAICallback<DeleteOrderResult> callback = {});
     // Search the orders of a session.
-    VessaOpenApiCommon::VOAICall searchOrders(const VString& session, const std::optional<OrderFilter>& filter = {},
-                                              const VObject* context = nullptr,
-                                              VessaOpenApiCommon::VOAICallback<SearchOrdersResult> callback = {});
+    VessaOpenApiCommon::VOAICall
+    searchOrders(const VString& session, const std::optional<OrderFilter>& filter = {},
+                 const VObject* context = nullptr,
+                 VessaOpenApiCommon::VOAICallback<SearchOrdersResult> callback = {});
 
     VSignal<GetInventoryResult> getInventoryFinished;
     VSignal<PlaceOrderResult> placeOrderFinished;
