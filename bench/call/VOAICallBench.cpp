@@ -7,13 +7,18 @@
 // each side and, from their difference, the library's own CPU time per call outside libcurl.
 //
 // Usage: bench_call [--requests N] [--rounds R] [--nginx PATH] [--side ours|peer|both]
-//                  [--in-flight 1|64] [--pin CPU,CPU,CPU]
+//                  [--in-flight 1|64] [--pin CPU,CPU,CPU] [--shape handwritten|operation]
+// --shape operation makes our side the operation as the generator emits it (VOAIOperation, a
+// VOAIModel, a typed result through a signal and a callable) instead of the hand-written steps on
+// the layer below; its rows are named call_operation_*.
 // --pin puts the calling thread on the first CPU and nginx's two workers on the others, each alone,
 // which steadies the figures on a shared machine.
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 #include <VessaOpenApiCommon/VOAIConversions.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
+#include <VessaOpenApiCommon/VOAIModel.h>
 #include <VessaOpenApiCommon/VOAIObject.h>
+#include <VessaOpenApiCommon/VOAIOperation.h>
 #include <VessaOpenApiCommon/VOAIServerConfiguration.h>
 
 #include "support/BenchNginx.h"
@@ -85,13 +90,58 @@ private:
          m_weightValid = false;
 };
 
+// The same pet as the generator writes it.
+class GeneratedPet : public VOAIModel {
+public:
+    VString name;
+    std::int64_t id = 0;
+    std::optional<VString> status;
+    std::optional<bool> vaccinated;
+    std::optional<double> weight;
+
+    VJsonObject asJsonObject() const override {
+        VJsonObject json;
+        writeJsonMember(json, "id", id);
+        writeJsonMember(json, "name", name);
+        writeJsonMember(json, "status", status);
+        writeJsonMember(json, "vaccinated", vaccinated);
+        writeJsonMember(json, "weight", weight);
+        return json;
+    }
+    void fromJsonObject(const VJsonObject& json) override {
+        bool ok = readRequiredJsonMember(json, "id", id);
+        ok = readRequiredJsonMember(json, "name", name) && ok;
+        ok = readJsonMember(json, "status", status) && ok;
+        ok = readJsonMember(json, "vaccinated", vaccinated) && ok;
+        ok = readJsonMember(json, "weight", weight) && ok;
+        setValid(ok);
+    }
+};
+
 class PetApi : public VOAIBaseApi {
 public:
+    using GetPetByIdResult = VOAIResult<GeneratedPet>;
+    VSignal<GetPetByIdResult> getPetByIdFinished;
+
+    // The operation as the generator emits it.
+    VOAICall getPetByIdOperation(std::int64_t petId, const VObject* context,
+                                 VOAICallback<GetPetByIdResult> callback) {
+        VOAIOperation op(*this, "getPetById", "GET", "/pet/{petId}");
+        op.setPathParameter("petId", toJsonValue(petId));
+        static constexpr VOAISecurityScheme apiKeyScheme =
+            VOAISecurityScheme::apiKey("api_key", VOAIParameterLocation::Header, "api_key");
+        op.authorize({{apiKeyScheme}});
+        op.setAccept("application/json");
+        static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json}, {"404"}};
+        return op.send(responses, getPetByIdFinished, context, std::move(callback));
+    }
+
     explicit PetApi(int port) {
         VMap<VString, VOAIServerVariable> variables;
         variables.emplace("port", VOAIServerVariable("", VString::number(port), {}));
         setServersForOperation(
             "getPetById", {VOAIServerConfiguration("http://127.0.0.1:{port}/v2", "loopback", variables)});
+        setApiKey("api_key", "bench-key");
     }
 
     // The request exactly as the operation builds it, for the peer to send the same headers.
@@ -152,19 +202,32 @@ double threadCpu(double* system = nullptr) {
 }
 
 // `total` calls with `inFlight` of them running at any time; each finished call starts the next.
-Run runOurs(PetApi& api, VEventLoop& loop, long total, int inFlight) {
+Run runOurs(PetApi& api, VEventLoop& loop, long total, int inFlight, bool operation) {
     long started = 0, finished = 0;
     Run run;
-    std::function<void()> startOne = [&] {
+    std::function<void()> startOne;
+    auto next = [&] {
+        if (started < total)
+            startOne();
+        else if (finished == total)
+            loop.quit();
+    };
+    startOne = [&] {
         ++started;
+        if (operation) {
+            api.getPetByIdOperation(4711, &api, [&](const PetApi::GetPetByIdResult& result) {
+                ++finished;
+                if (!result.isSuccess() || result.value.id != 4711 || result.value.name.size() != 6)
+                    ++run.failures;
+                next();
+            });
+            return;
+        }
         api.getPetById(4711, [&](bool ok, const Pet& pet) {
             ++finished;
             if (!ok || pet.id() != 4711 || pet.name().size() != 6)
                 ++run.failures;
-            if (started < total)
-                startOne();
-            else if (finished == total)
-                loop.quit();
+            next();
         });
     };
     double sys0 = 0;
@@ -326,6 +389,8 @@ int main(int argc, char** argv) {
     const bool runLibrary = side != "peer", runPeer = side != "ours";
     // 1 or 64 runs that mode only; both by default.
     const long onlyInFlight = argument(argc, argv, "--in-flight", 0);
+    const bool operation = std::string(textArgument(argc, argv, "--shape", "handwritten")) == "operation";
+    const char* rowPrefix = operation ? "call_operation" : "call";
 
     int pinned[3] = {-1, -1, -1};
     if (const char* pin = textArgument(argc, argv, "--pin", nullptr);
@@ -374,7 +439,7 @@ int main(int argc, char** argv) {
                     std::strlen(kBody), requests, rounds);
 
         // Warm both sides: connections open, handles and pools filled.
-        runOurs(api, loop, 256, 64);
+        runOurs(api, loop, 256, 64, operation);
         peer.run(256, 64);
 
         for (const int inFlight : {1, 64}) {
@@ -385,7 +450,7 @@ int main(int argc, char** argv) {
             double ourSys = 0, peerSys = 0;
             long failures = 0;
             for (int r = 0; r < rounds; ++r) {
-                const Run o = runLibrary ? runOurs(api, loop, requests, inFlight) : Run{1, 1, 0};
+                const Run o = runLibrary ? runOurs(api, loop, requests, inFlight, operation) : Run{1, 1, 0};
                 const Run p = runPeer ? peer.run(requests, inFlight) : Run{1, 1, 0};
                 const Run f = side == "both" ? peer.run(requests, inFlight, true) : Run{1, 1, 0};
                 failures += o.failures + p.failures + f.failures;
@@ -417,12 +482,10 @@ int main(int argc, char** argv) {
             const double fresh = requests / bestFresh.seconds;
             std::printf("%-14s beside libcurl+nlohmann with a fresh handle per request %8.0f req/s   ratio %.3f\n",
                         "", fresh, ours / fresh);
-            std::printf("RESULT call_%s %.1f %.1f req/s 0.9\n", inFlight == 1 ? "sequential" : "inflight64",
-                        ours, theirs);
-            std::printf("RESULT call_%s_vs_fresh_handles %.1f %.1f req/s -\n",
-                        inFlight == 1 ? "sequential" : "inflight64", ours, fresh);
-            std::printf("RESULT call_cpu_%s %.3f %.3f us/call -\n",
-                        inFlight == 1 ? "sequential" : "inflight64", ourUs, peerUs);
+            const char* modeName = inFlight == 1 ? "sequential" : "inflight64";
+            std::printf("RESULT %s_%s %.1f %.1f req/s 0.9\n", rowPrefix, modeName, ours, theirs);
+            std::printf("RESULT %s_%s_vs_fresh_handles %.1f %.1f req/s -\n", rowPrefix, modeName, ours, fresh);
+            std::printf("RESULT %s_cpu_%s %.3f %.3f us/call -\n", rowPrefix, modeName, ourUs, peerUs);
             if (failures) {
                 std::printf("failed calls: %ld\n", failures);
                 status = 1;

@@ -37,11 +37,11 @@ namespace detail {
 // Delivers one typed result: the response is moved into it, the selected body decoded, the signal
 // emitted and the callable (null when it is not to be called) called.
 using VOAIDeliver = void (*)(void* finished, VOAIResponse&& response, VOAIResponseContent& content,
-                             const VSlotObjectPtr& callback, std::string_view operation);
+                             const VSlotObjectPtr& callback, const VString& operation);
 
 template <typename T, typename E>
 void deliverResult(void* finished, VOAIResponse&& response, VOAIResponseContent& content,
-                   const VSlotObjectPtr& callback, std::string_view operation) {
+                   const VSlotObjectPtr& callback, const VString& operation) {
     VOAIResult<T, E> result;
     static_cast<VOAIResponse&>(result) = std::move(response);
     content.body = &result.body;
@@ -118,7 +118,7 @@ public:
                           const VString& contentType = VString());
 
     // The Accept header: the media types of the operation's responses.
-    void setAccept(const VString& mediaTypes);
+    void setAccept(VAnyStringView mediaTypes);
 
     // ---- Sending ---------------------------------------------------------------------------------
     // Sends the call and returns its handle at once. The result arrives from the event loop:

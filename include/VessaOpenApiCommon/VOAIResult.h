@@ -116,7 +116,7 @@ struct VOAI_EXPORT VOAIResponseContent {
     // The parsed body of a JSON case; undefined otherwise.
     VJsonValue json{VJsonValue::Undefined};
     // The saved body of a file case.
-    VOAIHttpFileElement file;
+    std::optional<VOAIHttpFileElement> file;
 
     VOAIBodyFormat format() const { return matched ? matched->format : VOAIBodyFormat::None; }
     int alternative() const { return matched ? matched->alternative : 0; }
@@ -173,12 +173,12 @@ bool decodeResponseBody(std::variant<A...>& value, const VOAIResponseContent& co
 
 namespace detail {
 // Turns a delivered success into InvalidResponse, with its error text.
-VOAI_EXPORT void markInvalidResponse(VOAIResponse& response, std::string_view operation);
+VOAI_EXPORT void markInvalidResponse(VOAIResponse& response, const VString& operation);
 
 // Decodes the selected body into a typed result: the value of a success case (an InvalidResponse
 // when it does not fit), the error of an error case (absent when it does not fit).
 template <typename T, typename E>
-void decodeResult(VOAIResult<T, E>& result, const VOAIResponseContent& content, std::string_view operation) {
+void decodeResult(VOAIResult<T, E>& result, const VOAIResponseContent& content, const VString& operation) {
     if (!content.matched)
         return;
     if (content.matched->slot == VOAIResponseCase::Value) {

@@ -51,6 +51,24 @@ VString withoutQueries(const VString& text) {
     return out;
 }
 
+// What a scheme sends (the API key, or the whole Authorization value), when the API object holds
+// its credential.
+std::optional<VString> credentialOf(const VOAIBaseApi& api, const VOAISecurityScheme& scheme) {
+    switch (scheme.kind) {
+    case VOAISecurityScheme::ApiKey:
+        return api.apiKey(VString::fromUtf8(scheme.name));
+    case VOAISecurityScheme::HttpBasic:
+        if (api.username().isEmpty())
+            return std::nullopt;
+        return "Basic " + VString::fromLatin1((api.username() + ":" + api.password()).toUtf8().toBase64());
+    case VOAISecurityScheme::HttpBearer:
+        if (api.bearerToken().isEmpty())
+            return std::nullopt;
+        return "Bearer " + api.bearerToken();
+    }
+    return std::nullopt;
+}
+
 // What is delivered when the reply has finished, or when nothing could be sent.
 struct Delivery {
     VPointer<VOAIBaseApi> api;
@@ -70,8 +88,7 @@ struct Delivery {
              const VOAIBaseApi::VOAICallerInfo& info) const {
         if (!api)
             return;
-        const VByteArray name = operation.toUtf8();
-        deliver(finished, std::move(response), content, callbackFor(info), name.view());
+        deliver(finished, std::move(response), content, callbackFor(info), operation);
     }
 
     // From the event loop: never inside the call that started or cancelled the request.
@@ -110,20 +127,19 @@ struct PendingReply {
                                                              saveFile ? &files : nullptr);
         // The reply is scheduled for deletion from here on.
 
-        const VString prefix = delivery.operation + ": ";
         VOAIResponseContent content;
         if (response.networkError == VNetworkReply::OperationCanceledError) {
             response.outcome = VOAIResponse::Cancelled;
-            response.errorString = prefix + "cancelled";
+            response.errorString = delivery.operation + ": cancelled";
         } else if (!exchanged) {
             response.outcome = VOAIResponse::NetworkError;
-            response.errorString = prefix + withoutQueries(reply->errorString());
+            response.errorString = delivery.operation + ": " + withoutQueries(reply->errorString());
         } else {
             const bool success = matched ? matched->slot == VOAIResponseCase::Value
                                          : response.httpStatus >= 200 && response.httpStatus < 300;
             response.outcome = success ? VOAIResponse::Succeeded : VOAIResponse::HttpError;
             if (!success)
-                response.errorString = prefix + "HTTP " + VString::number(response.httpStatus);
+                response.errorString = delivery.operation + ": HTTP " + VString::number(response.httpStatus);
             content.matched = matched;
             if (matched && matched->format == VOAIBodyFormat::Json)
                 fromJsonText(response.body, content.json);
@@ -144,7 +160,7 @@ class VOAIOperationPrivate {
 public:
     VOAIOperationPrivate(VOAIBaseApi& api, const VString& operation, const VString& method,
                          const VString& path)
-        : api(api), operation(operation), method(method), path(path) {}
+        : api(api), operation(operation), path(path), input(VString(), method) {}
 
     // The first reason the call cannot be sent; the rest is not looked at then.
     void fail(const VString& reason) {
@@ -164,9 +180,11 @@ public:
         cookies.append(piece);
     }
 
-    void setHeader(const VString& name, const VString& value, const char* what) {
-        if (!headers.replaceOrAppend(name, value))
-            fail("the " + VString(what) + " \"" + name + "\" cannot be sent in a header");
+    VHttpHeaders& headers() { return input.headers(); }
+
+    void setHeader(VAnyStringView name, VAnyStringView value, const char* what) {
+        if (!headers().replaceOrAppend(name, value))
+            fail("the " + VString(what) + " \"" + name.toString() + "\" cannot be sent in a header");
     }
 
     void setBody(BodyKind kind, const VByteArray& bytes, const VString& type) {
@@ -211,11 +229,11 @@ public:
 
     VOAIBaseApi& api;
     VString operation;
-    VString method;
     VString path;
     VString query;
     VString cookies;
-    VHttpHeaders headers;
+    // Its headers are filled as the call is; its URL string is set when the call is sent.
+    VOAIHttpRequestInput input;
     VString error;
     BodyKind bodyKind = BodyKind::None;
     VByteArray body;
@@ -280,55 +298,36 @@ void VOAIOperation::addJsonContentParameter(VOAIParameterLocation location, cons
 }
 
 void VOAIOperation::authorize(std::initializer_list<VOAISecurityRequirement> alternatives) {
-    const VOAIBaseApi& api = d->api;
-    auto available = [&](const VOAISecurityScheme& scheme) {
-        switch (scheme.kind) {
-        case VOAISecurityScheme::ApiKey:
-            return api.apiKey(VString::fromUtf8(scheme.name)).has_value();
-        case VOAISecurityScheme::HttpBasic:
-            return !api.username().isEmpty();
-        case VOAISecurityScheme::HttpBearer:
-            return !api.bearerToken().isEmpty();
-        }
-        return false;
-    };
+    std::vector<VString> credentials;
     for (const VOAISecurityRequirement& alternative : alternatives) {
         // An empty alternative (anonymous access) is what happens anyway when nothing fits.
         if (alternative.size() == 0)
             continue;
-        bool complete = true;
-        for (const VOAISecurityScheme& scheme : alternative)
-            complete = complete && available(scheme);
-        if (!complete)
-            continue;
+        credentials.clear();
         for (const VOAISecurityScheme& scheme : alternative) {
-            const VString parameter = VString::fromUtf8(scheme.parameterName);
-            switch (scheme.kind) {
-            case VOAISecurityScheme::ApiKey: {
-                const VString key = *api.apiKey(VString::fromUtf8(scheme.name));
-                if (scheme.location == VOAIParameterLocation::Header) {
-                    if (!d->headers.contains(parameter) && !d->headers.append(parameter, key))
-                        d->fail("the credential of \"" + VString::fromUtf8(scheme.name) +
-                                "\" cannot be sent in a header");
-                } else if (scheme.location == VOAIParameterLocation::Query) {
-                    addQueryParameter(parameter, VJsonValue(key));
-                } else if (scheme.location == VOAIParameterLocation::Cookie) {
-                    addCookieParameter(parameter, VJsonValue(key));
-                }
+            std::optional<VString> credential = credentialOf(d->api, scheme);
+            if (!credential)
                 break;
+            credentials.push_back(std::move(*credential));
+        }
+        if (credentials.size() != alternative.size())
+            continue;
+        const VOAISecurityScheme* scheme = alternative.begin();
+        for (const VString& credential : credentials) {
+            const VString parameter = VString::fromUtf8(scheme->parameterName);
+            if (scheme->kind != VOAISecurityScheme::ApiKey) {
+                if (!d->headers().contains("Authorization"))
+                    d->setHeader("Authorization", credential, "credential");
+            } else if (scheme->location == VOAIParameterLocation::Header) {
+                if (!d->headers().contains(parameter) && !d->headers().append(parameter, credential))
+                    d->fail("the credential of \"" + VString::fromUtf8(scheme->name) +
+                            "\" cannot be sent in a header");
+            } else if (scheme->location == VOAIParameterLocation::Query) {
+                addQueryParameter(parameter, VJsonValue(credential));
+            } else if (scheme->location == VOAIParameterLocation::Cookie) {
+                addCookieParameter(parameter, VJsonValue(credential));
             }
-            case VOAISecurityScheme::HttpBasic:
-                if (!d->headers.contains("Authorization")) {
-                    const VByteArray pair = (api.username() + ":" + api.password()).toUtf8();
-                    d->setHeader("Authorization", "Basic " + VString::fromLatin1(pair.toBase64()),
-                                 "credential");
-                }
-                break;
-            case VOAISecurityScheme::HttpBearer:
-                if (!d->headers.contains("Authorization"))
-                    d->setHeader("Authorization", "Bearer " + api.bearerToken(), "credential");
-                break;
-            }
+            ++scheme;
         }
         return;
     }
@@ -392,7 +391,7 @@ void VOAIOperation::addMultipartFile(const VString& name, const VOAIHttpFileElem
     d->parts.push_back(Part{name, VByteArray(), contentType, file, true});
 }
 
-void VOAIOperation::setAccept(const VString& mediaTypes) {
+void VOAIOperation::setAccept(VAnyStringView mediaTypes) {
     d->setHeader("Accept", mediaTypes, "Accept header");
 }
 
@@ -428,8 +427,11 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
         return notSent(d->error);
 
     api.setBaseServerUrl(d->operation);
-    VOAIHttpRequestInput input(d->query.isEmpty() ? d->path : d->path + u"?" + d->query, d->method);
-    input.setHeaders(d->headers);
+    VOAIHttpRequestInput& input = d->input;
+    VString& urlString = VOAIHttpRequestInputPrivate::of(input)->urlString;
+    urlString = std::move(d->path);
+    if (!d->query.isEmpty())
+        urlString.append(u'?').append(d->query);
     // Variables are never added: the layout only decides the default Content-Type and that form
     // bodies are not compressed.
     input.setVariableLayout(VOAIHttpRequestInput::UrlQuery);

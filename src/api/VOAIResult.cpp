@@ -56,7 +56,9 @@ bool decodeResponseBody(VOAIHttpFileElement& value, const VOAIResponseContent& c
     case VOAIBodyFormat::None:
         return true;
     case VOAIBodyFormat::File:
-        value = content.file;
+        if (!content.file)
+            return false;
+        value = *content.file;
         return value.isSet();
     default:
         return false;
@@ -74,8 +76,10 @@ bool decodeResponseBody(VByteArray& value, const VOAIResponseContent& content) {
         value = content.body ? *content.body : VByteArray();
         return true;
     case VOAIBodyFormat::File:
-        value = content.file.loadFromLocalFile();
-        return content.file.isSet();
+        if (!content.file)
+            return false;
+        value = content.file->loadFromLocalFile();
+        return true;
     }
     return false;
 }
@@ -118,9 +122,9 @@ bool decodeResponseBody(VJsonValue& value, const VOAIResponseContent& content) {
 
 namespace detail {
 
-void markInvalidResponse(VOAIResponse& response, std::string_view operation) {
+void markInvalidResponse(VOAIResponse& response, const VString& operation) {
     response.outcome = VOAIResponse::InvalidResponse;
-    response.errorString = VString::fromUtf8(operation) +
+    response.errorString = operation +
                            ": the response body does not match the description (HTTP " +
                            VString::number(response.httpStatus) + ")";
 }

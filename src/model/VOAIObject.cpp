@@ -14,14 +14,23 @@ public:
     VJsonObject jsonObject;
 };
 
-VOAIObject::VOAIObject() : d_ptr(std::make_unique<VOAIObjectPrivate>()) {}
+namespace {
 
-VOAIObject::VOAIObject(const VOAIObject& other)
-    : d_ptr(std::make_unique<VOAIObjectPrivate>(other.d_ptr->jsonObject)) {}
+// The record is made when content is first stored: generated models keep their content in their
+// own members and never need one, and a list of them should not cost an allocation per model.
+std::unique_ptr<VOAIObjectPrivate> copyOf(const std::unique_ptr<VOAIObjectPrivate>& record) {
+    return record ? std::make_unique<VOAIObjectPrivate>(record->jsonObject) : nullptr;
+}
+
+} // namespace
+
+VOAIObject::VOAIObject() = default;
+
+VOAIObject::VOAIObject(const VOAIObject& other) : d_ptr(copyOf(other.d_ptr)) {}
 
 VOAIObject& VOAIObject::operator=(const VOAIObject& other) {
     if (this != &other)
-        d_ptr = std::make_unique<VOAIObjectPrivate>(other.d_ptr->jsonObject);
+        d_ptr = copyOf(other.d_ptr);
     return *this;
 }
 
@@ -36,24 +45,30 @@ VOAIObject& VOAIObject::operator=(VOAIObject&& other) noexcept {
 VOAIObject::~VOAIObject() = default;
 
 VJsonObject VOAIObject::asJsonObject() const {
-    return d_ptr->jsonObject;
+    return d_ptr ? d_ptr->jsonObject : VJsonObject();
 }
 
 VString VOAIObject::asJson() const {
-    return VString::fromUtf8(VJsonDocument(d_ptr->jsonObject).toJson(VJsonDocument::Compact));
+    // The held content, not a derived class's asJsonObject().
+    return VString::fromUtf8(VJsonDocument(VOAIObject::asJsonObject()).toJson(VJsonDocument::Compact));
 }
 
 void VOAIObject::fromJson(const VString& json) {
     VJsonObject parsed = VJsonDocument::fromJson(json.toUtf8()).object();
+    if (!d_ptr)
+        d_ptr = std::make_unique<VOAIObjectPrivate>();
     std::swap(d_ptr->jsonObject, parsed);
 }
 
 void VOAIObject::fromJsonObject(const VJsonObject& json) {
-    d_ptr->jsonObject = json;
+    if (!d_ptr)
+        d_ptr = std::make_unique<VOAIObjectPrivate>(json);
+    else
+        d_ptr->jsonObject = json;
 }
 
 bool VOAIObject::isSet() const {
-    return d_ptr->jsonObject.isEmpty();
+    return !d_ptr || d_ptr->jsonObject.isEmpty();
 }
 
 bool VOAIObject::isValid() const {
