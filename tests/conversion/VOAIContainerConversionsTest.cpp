@@ -5,6 +5,8 @@
 #include <VessaCore/VJsonArray.h>
 #include <VessaCore/VJsonObject.h>
 
+#include "support/JsonText.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -14,15 +16,8 @@ using namespace VessaOpenApiCommon;
 
 namespace {
 
-VJsonValue parsed(const char* text) {
-    VJsonValue json;
-    EXPECT_TRUE(fromJsonText(VByteArray(text), json)) << text;
-    return json;
-}
-
-std::string text(const VJsonValue& json) {
-    return toJsonText(json).toStdString();
-}
+using jsontext::parsed;
+using jsontext::text;
 
 TEST(ContainerConversions, NestedListsAndMapsRoundTripInEitherOrder) {
     const VJsonValue listOfMaps = parsed(R"([{"a":1,"b":2},{},{"c":3}])");

@@ -10,6 +10,8 @@
 #include <VessaCore/VJsonArray.h>
 #include <VessaCore/VJsonObject.h>
 
+#include "support/JsonText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,15 +20,8 @@ using namespace VessaOpenApiCommon;
 
 namespace {
 
-VJsonValue parsed(const char* text) {
-    VJsonValue json;
-    EXPECT_TRUE(fromJsonText(VByteArray(text), json)) << text;
-    return json;
-}
-
-std::string text(const VJsonValue& json) {
-    return toJsonText(json).toStdString();
-}
+using jsontext::parsed;
+using jsontext::text;
 
 constexpr std::string_view kColourNames[] = {"red", "green"};
 class Colour : public VOAIStringEnum {
