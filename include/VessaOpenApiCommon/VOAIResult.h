@@ -75,7 +75,9 @@ struct VOAI_EXPORT VOAIResponse {
         NetworkError,
         // Cancelled through VOAICall::cancel (or the transport went away).
         Cancelled,
-        // A success status whose body does not decode into the description's type.
+        // A success status whose body does not decode into the description's type, or a body of any
+        // status whose content codings did not decode whole (cut short, corrupt, over the size
+        // limit, an unknown coding).
         InvalidResponse,
         // The request could not be built or started; nothing was sent.
         NotSent,

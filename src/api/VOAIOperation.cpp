@@ -35,22 +35,6 @@ struct Part {
     bool isFile = false;
 };
 
-// Question marks start a URL's query; everything from one to the next quote or blank is dropped,
-// so that a transport message that quotes a URL never shows a query value (an apiKey among them).
-VString withoutQueries(const VString& text) {
-    VString out;
-    bool skipping = false;
-    for (char16_t c : text.view()) {
-        if (skipping && (c == u'"' || c == u' ' || c == u'\t' || c == u'\n'))
-            skipping = false;
-        if (c == u'?')
-            skipping = true;
-        if (!skipping)
-            out.append(c);
-    }
-    return out;
-}
-
 // What a scheme sends (the API key, or the whole Authorization value), when the API object holds
 // its credential.
 std::optional<VString> credentialOf(const VOAIBaseApi& api, const VOAISecurityScheme& scheme) {
@@ -123,8 +107,9 @@ struct PendingReply {
 
         VMap<VString, VOAIHttpFileElement> files;
         const bool saveFile = matched && matched->format == VOAIBodyFormat::File;
+        VOAIHttpRequestWorker::DecodeOutcome decoding = VOAIHttpRequestWorker::DecodedWhole;
         response.body = VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api->workingDirectory(),
-                                                             saveFile ? &files : nullptr);
+                                                             saveFile ? &files : nullptr, decoding);
         // The reply is scheduled for deletion from here on.
 
         VOAIResponseContent content;
@@ -133,7 +118,14 @@ struct PendingReply {
             response.errorString = delivery.operation + ": cancelled";
         } else if (!exchanged) {
             response.outcome = VOAIResponse::NetworkError;
-            response.errorString = delivery.operation + ": " + withoutQueries(reply->errorString());
+            // The transport's text shows no credential and no query value.
+            response.errorString = delivery.operation + ": " + reply->errorString();
+        } else if (decoding != VOAIHttpRequestWorker::DecodedWhole) {
+            // Not what the server sent: neither a value nor an error body is read from it.
+            response.outcome = VOAIResponse::InvalidResponse;
+            response.errorString = delivery.operation + ": the response body was not decoded whole (" +
+                                   VOAIHttpRequestWorker::decodeOutcomeText(decoding) + ", HTTP " +
+                                   VString::number(response.httpStatus) + ")";
         } else {
             const bool success = matched ? matched->slot == VOAIResponseCase::Value
                                          : response.httpStatus >= 200 && response.httpStatus < 300;

@@ -319,6 +319,24 @@ TEST_F(Operation, ResponsesAreTypedPerStatusWithHeadersAndBodyAlwaysThere) {
     EXPECT_EQ(list.body, VByteArray(R"({"field":7})"));
 }
 
+TEST_F(Operation, ABodyThatDoesNotDecodeWholeIsNeitherAValueNorAnError) {
+    for (int status : {200, 404}) {
+        server.on("", "/v1/coded", [status](const RecordedRequest&, httplib::Response& res) {
+            res.status = status;
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content("\x1f\x8b\x08 not a gzip stream", "application/json");
+        });
+        VOAIOperation op(api, "call", "GET", "/coded");
+        const JsonResult result = runJson(op);
+        EXPECT_EQ(result.outcome, VOAIResponse::InvalidResponse) << status;
+        EXPECT_EQ(result.httpStatus, status);
+        EXPECT_FALSE(result.error.has_value()) << status;
+        EXPECT_EQ(result.errorString.toStdString(),
+                  "call: the response body was not decoded whole (corrupt, HTTP " + std::to_string(status) +
+                      ")");
+    }
+}
+
 TEST_F(Operation, DownloadsAreSavedAsFilesOnlyForTheirCase) {
     server.on("", "/v1/photo", [](const RecordedRequest& req, httplib::Response& res) {
         res.status = req.query == "missing=1" ? 404 : 200;
