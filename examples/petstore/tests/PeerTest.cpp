@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 using namespace PetStore;
 using namespace VessaOpenApiCommon;
 
@@ -53,7 +55,9 @@ int main(int argc, char** argv) {
     VEventLoop loop;
     PetApi pets;
     StoreApi store;
-    const VString workingDirectory = VDir::tempPath() + "/petstore-peer";
+    // One directory per run: runs of other checkouts on the same machine remove theirs at the end.
+    const VString workingDirectory =
+        VDir::tempPath() + "/petstore-peer-" + VString::number(static_cast<std::int64_t>(::getpid()));
     VDir().mkpath(workingDirectory);
     pets.setWorkingDirectory(workingDirectory);
     if (!configure(pets, base) || !configure(store, base))
