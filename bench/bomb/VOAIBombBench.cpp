@@ -1,20 +1,28 @@
 // Decompression bombs through response parsing: a gzip body of zeros that expands about a
 // thousandfold, served by a bare socket on 127.0.0.1 and decoded by parseResponse, with and
-// without a file map. Prints peak resident memory (VmHWM, reset before each step) and wall time.
-// Usage: bench_bomb [expanded-MiB ...]   (default: 64 256 1024)
+// without a file map, without a size limit. Prints peak resident memory (VmHWM, reset before
+// each step) and wall time. Then hostile servers met by a generated-style call under the API
+// object's size limit, each in a process of its own (a gzip body of 10 GiB in 10 MB, a gzip body
+// of a gzip body of 1 GiB, an endless chunked body of 2 GiB): each must fail with the limit's
+// error; the process's peak is printed.
+// Usage: bench_bomb [expanded-MiB ...]         (default: 64 256 1024)
+//        bench_bomb --hostile CASE [--limit MiB] (one case in this process; limit 64 MiB)
 #include <VessaCore/VEventLoop.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VNetworkRequest.h>
 #include <VessaNetwork/VRestAccessManager.h>
 #include <VessaNetwork/VRestReply.h>
+#include <VessaOpenApiCommon/VOAIBaseApi.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
 #include <zlib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,7 +32,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -71,10 +82,22 @@ double statusMiB(const char* field) {
     return 0;
 }
 
-// Serves `response` to every connection, then closes it.
+// Writes bytes to a connection; false once the peer is gone.
+bool sendAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Answers every connection with what `respond` writes to it, then closes it.
 class BombServer {
 public:
-    explicit BombServer(std::string response) : m_response(std::move(response)) {
+    using Respond = std::function<void(int fd)>;
+    explicit BombServer(Respond respond) : m_respond(std::move(respond)) {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         const int on = 1;
         ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -89,6 +112,8 @@ public:
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { serve(); });
     }
+    explicit BombServer(std::string response)
+        : BombServer([response = std::move(response)](int fd) { sendAll(fd, response); }) {}
     ~BombServer() {
         m_stop = true;
         ::shutdown(m_listener, SHUT_RDWR);
@@ -111,19 +136,12 @@ private:
                     break;
                 request.append(buffer, static_cast<std::size_t>(n));
             }
-            std::size_t sent = 0;
-            while (sent < m_response.size()) {
-                const ssize_t n =
-                    ::send(fd, m_response.data() + sent, m_response.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += static_cast<std::size_t>(n);
-            }
+            m_respond(fd);
             ::shutdown(fd, SHUT_WR);
             ::close(fd);
         }
     }
-    std::string m_response;
+    Respond m_respond;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -144,12 +162,151 @@ template <typename F> Step measure(F&& f) {
     return {seconds, statusMiB("VmHWM"), size};
 }
 
+// ---- Hostile servers under a size limit -------------------------------------------------------
+
+// A response head of an HTTP/1.1 200 with these header lines.
+std::string head(const std::string& fields) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" + fields + "\r\n";
+}
+
+struct Hostile {
+    std::string name;
+    std::size_t wireBytes; // what the server sends at most
+    BombServer::Respond respond;
+};
+
+// The servers of the hostile-server measurements: a gzip body of 10 GiB of zeros in 10 MB (160
+// gzip members of 64 MiB each), a gzip body of a gzip body of 1 GiB of zeros, and a chunked body
+// of 2 GiB.
+std::optional<Hostile> hostileCase(const std::string& name) {
+    if (name == "gzip-10GiB") {
+        const std::string member = gzipZeros(std::size_t(64) << 20);
+        const std::size_t members = 160;
+        return Hostile{name, member.size() * members, [member, members](int fd) {
+                           if (!sendAll(fd, head("Content-Encoding: gzip\r\nContent-Length: " +
+                                                 std::to_string(member.size() * members) + "\r\n")))
+                               return;
+                           for (std::size_t i = 0; i < members && sendAll(fd, member); ++i) {
+                           }
+                       }};
+    }
+    if (name == "gzip-gzip-1GiB") {
+        const std::string inner = gzipZeros(std::size_t(1) << 30);
+        const VByteArray outer = VOAIHttpRequestWorker::compressData(
+            VByteArray(inner.data(), static_cast<std::ptrdiff_t>(inner.size())), 9,
+            VOAIHttpRequestWorker::Gzip);
+        const std::string body = outer.toStdString();
+        return Hostile{name, body.size(), [body](int fd) {
+                           sendAll(fd, head("Content-Encoding: gzip, gzip\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n") +
+                                           body);
+                       }};
+    }
+    if (name == "chunked-2GiB") {
+        const std::size_t total = std::size_t(2) << 30;
+        return Hostile{name, total, [total](int fd) {
+                           const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+                           if (!sendAll(fd, head("Transfer-Encoding: chunked\r\n")))
+                               return;
+                           for (std::size_t sent = 0; sent < total && sendAll(fd, chunk); sent += 0x10000) {
+                           }
+                           sendAll(fd, "0\r\n\r\n");
+                       }};
+    }
+    return std::nullopt;
+}
+
+const char* hostileNames[] = {"gzip-10GiB", "gzip-gzip-1GiB", "chunked-2GiB"};
+
+// One call to the hostile server, as a generated operation makes it, under the API object's size
+// limit. Returns 0 when the call fails with the limit's error: the reply's ResponseTooLargeError
+// or the decoding's OverLimit.
+int runHostile(const std::string& name, std::int64_t limitMiB) {
+    const std::optional<Hostile> hostile = hostileCase(name);
+    if (!hostile) {
+        std::fprintf(stderr, "bench_bomb: unknown case %s\n", name.c_str());
+        return 2;
+    }
+    BombServer server(hostile->respond);
+    VEventLoop loop;
+    VOAIBaseApi api;
+    api.setNetworkRequestFactory(
+        VNetworkRequestFactory(VUrl(VString("http://127.0.0.1:") + VString::number(server.port()))));
+    api.setMaxResponseSize(limitMiB << 20);
+    const auto start = std::chrono::steady_clock::now();
+    VOAIHttpRequestInput input("/bomb", "GET");
+    VByteArray body;
+    VNetworkRequest request =
+        VOAIHttpRequestWorker::getNetworkRequest(input, body, api.networkRequestFactory(), true, false);
+    VNetworkReply* reply = api.execute(input, request, body);
+    if (!reply)
+        return 2;
+    if (!reply->isFinished()) {
+        VConnection done = reply->finished.connect([&] { loop.quit(); });
+        loop.exec();
+        done.disconnect();
+    }
+    const VNetworkReply::NetworkError error = reply->error();
+    const VString errorText = reply->errorString();
+    VOAIHttpRequestWorker::DecodeOutcome outcome = VOAIHttpRequestWorker::DecodedWhole;
+    const VByteArray decoded =
+        VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api.workingDirectory(), nullptr, outcome);
+    loop.processEvents();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%-15s %10zu bytes sent at most, limit %lld MiB: %s%s, decoding %s, body %lld bytes, "
+                "%.2f s, peak %.0f MiB\n",
+                name.c_str(), hostile->wireBytes, static_cast<long long>(limitMiB),
+                error == VNetworkReply::NoError ? "reply without error" : "reply error ",
+                error == VNetworkReply::NoError ? "" : errorText.toStdString().c_str(),
+                VOAIHttpRequestWorker::decodeOutcomeText(outcome), static_cast<long long>(decoded.size()),
+                seconds, static_cast<double>(usage.ru_maxrss) / 1024.0);
+    return error == VNetworkReply::ResponseTooLargeError || outcome == VOAIHttpRequestWorker::OverLimit ? 0
+                                                                                                        : 1;
+}
+
+// Runs each hostile case in a process of its own, whose peak is its own (what /usr/bin/time -v
+// reports as the maximum resident set size).
+bool runHostileProcesses(std::int64_t limitMiB) {
+    bool allFailedAsTheyShould = true;
+    for (const char* name : hostileNames) {
+        std::fflush(stdout);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const std::string limit = std::to_string(limitMiB);
+            ::execl("/proc/self/exe", "bench_bomb", "--hostile", name, "--limit", limit.c_str(), nullptr);
+            std::_Exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        ::wait4(child, &status, 0, &usage);
+        const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::printf("%-15s process peak %.0f MiB (wait4), %s\n", name,
+                    static_cast<double>(usage.ru_maxrss) / 1024.0,
+                    ok ? "failed with the limit's error" : "DID NOT FAIL WITH THE LIMIT'S ERROR");
+        allFailedAsTheyShould = allFailedAsTheyShould && ok;
+    }
+    return allFailedAsTheyShould;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::size_t> sizesMiB;
-    for (int i = 1; i < argc; ++i)
-        sizesMiB.push_back(std::strtoull(argv[i], nullptr, 10));
+    std::string hostile;
+    std::int64_t limitMiB = 64;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--hostile" && i + 1 < argc)
+            hostile = argv[++i];
+        else if (arg == "--limit" && i + 1 < argc)
+            limitMiB = std::strtoll(argv[++i], nullptr, 10);
+        else
+            sizesMiB.push_back(std::strtoull(argv[i], nullptr, 10));
+    }
+    if (!hostile.empty())
+        return runHostile(hostile, limitMiB);
     if (sizesMiB.empty())
         sizesMiB = {64, 256, 1024};
 
@@ -158,6 +315,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(workDir);
     VEventLoop loop;
     VNetworkAccessManager network;
+    network.setMaxResponseSize(0); // the table shows the bomb check alone
     VRestAccessManager rest(&network, nullptr);
 
     std::printf("%-9s %-18s %-10s %-8s | %-36s | %-36s | %-36s\n", "expanded", "variant", "wire", "ratio",
@@ -229,5 +387,8 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::remove_all(workDir);
-    return 0;
+
+    std::printf("\nHostile servers, each call in a process of its own under a limit of %lld MiB:\n",
+                static_cast<long long>(limitMiB));
+    return runHostileProcesses(limitMiB) ? 0 : 1;
 }

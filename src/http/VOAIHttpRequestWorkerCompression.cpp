@@ -92,8 +92,8 @@ using W = VOAIHttpRequestWorker;
 using detail::Inflated;
 using detail::InflateLimits;
 
-// Capacity after `capacity` for an output held to `cap` bytes (limit + 1, to see it passed):
-// doubled, but under a limit, once past kEagerReserve, the rest at once. Reserved address space
+// Capacity after `capacity` for an output held to `cap` bytes: doubled, but under a limit, once
+// past kEagerReserve, the rest at once. Reserved address space
 // costs no memory until written, while each doubling copies the output and holds it twice.
 std::size_t grownCapacity(std::size_t capacity, std::size_t cap, bool limited) {
     if (limited && capacity >= kEagerReserve)
@@ -106,9 +106,8 @@ Inflated inflateImpl(std::string_view data, std::size_t maxFeed, InflateLimits l
         return {};
     maxFeed = std::clamp<std::size_t>(maxFeed, 1, UINT_MAX);
     const bool limited = limits.maxOutput > 0;
-    // Room for one byte past the limit, so that passing it shows.
     const std::size_t cap =
-        limited ? static_cast<std::size_t>(limits.maxOutput) + 1 : std::numeric_limits<std::size_t>::max();
+        limited ? static_cast<std::size_t>(limits.maxOutput) : std::numeric_limits<std::size_t>::max();
 
     InflateStream inflater;
     if (const int rc = inflater.open(); rc != Z_OK)
@@ -129,22 +128,26 @@ Inflated inflateImpl(std::string_view data, std::size_t maxFeed, InflateLimits l
             s.avail_in = static_cast<uInt>(take);
             fed += take;
         }
-        if (produced == out.size()) {
+        if (produced == out.size() && out.size() < cap) {
             // Grown a step at a time within the capacity, so that the zero fill of resize() runs
             // on memory that inflate is about to write anyway.
             if (out.size() == out.capacity())
                 out.reserve(grownCapacity(out.capacity(), cap, limited));
             out.resize(std::min(out.capacity(), out.size() + kInflateStep));
         }
-        const std::size_t room = std::min<std::size_t>(out.size() - produced, UINT_MAX);
-        s.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        // Full at the limit: one byte more, into a probe, passes it.
+        unsigned char probe = 0;
+        const bool probing = produced == out.size();
+        const std::size_t room = probing ? 1 : std::min<std::size_t>(out.size() - produced, UINT_MAX);
+        s.next_out = probing ? &probe : reinterpret_cast<Bytef*>(out.data() + produced);
         s.avail_out = static_cast<uInt>(room);
 
         const int rc = inflate(&s, Z_NO_FLUSH);
+        if (probing && s.avail_out == 0)
+            return {{}, W::OverLimit};
         produced += room - s.avail_out;
         const std::size_t consumed = fed - s.avail_in;
-        if (produced >= cap ||
-            (limits.refuseBombs && produced > kBombFloor && produced / kBombRatio > consumed))
+        if (limits.refuseBombs && produced > kBombFloor && produced / kBombRatio > consumed)
             return {{}, W::OverLimit};
         const bool inputLeft = s.avail_in != 0 || fed < data.size();
 
