@@ -1,6 +1,7 @@
 // Responses from a hostile server, parsed as generated operations parse them: arbitrary header
-// lines and bodies, with and without a file map. Never a crash; every file written lands directly
-// in the working directory, and a second download of the same response never replaces the first.
+// lines and bodies, with and without a file map, under a small size limit. Never a crash; no body
+// past the limit; a decoding that failed gives nothing; every file written lands directly in the
+// working directory, and a second download of the same response never replaces the first.
 // The server is a bare socket on 127.0.0.1 that answers each request with the bytes of the input.
 #include "FuzzInput.h"
 
@@ -98,6 +99,8 @@ struct Harness {
     fs::path directory;
 
     Harness() {
+        // Small enough that inputs reach it, as received and as decoded.
+        network->setMaxResponseSize(1 << 16);
         char pattern[] = "/tmp/vessa-fuzz-response-XXXXXX";
         if (!::mkdtemp(pattern))
             std::abort();
@@ -158,9 +161,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         VNetworkReply* reply = h.fetch();
         if (!reply)
             break;
+        VOAIHttpRequestWorker::DecodeOutcome outcome = VOAIHttpRequestWorker::DecodedWhole;
         const VByteArray body = VOAIHttpRequestWorker::parseResponse(
-            VRestReply(reply), VString::fromUtf8(h.directory.string().c_str()), withFiles ? &files : nullptr);
-        (void)body;
+            VRestReply(reply), VString::fromUtf8(h.directory.string().c_str()), withFiles ? &files : nullptr,
+            outcome);
+        // Nothing held past the limit, and a failed decoding hands out nothing.
+        FUZZ_CHECK(body.size() <= (1 << 16));
+        FUZZ_CHECK(body.isEmpty() || outcome == VOAIHttpRequestWorker::DecodedWhole ||
+                   outcome == VOAIHttpRequestWorker::Truncated ||
+                   outcome == VOAIHttpRequestWorker::UnsupportedCoding);
         h.loop.processEvents(); // the reply's deferred deletion
         checkInside(files, h.directory);
     }
