@@ -4,7 +4,7 @@
 // has finished decodes the response case its status selects and delivers the typed result: through
 // the operation's signal, and to the caller's callable unless the caller's context object is gone.
 // send() is a thin template over a compiled core; what it instantiates per result type is the
-// decoding and the delivery.
+// decoding and the delivery. An operation is meant for one call: fill it, send it once, drop it.
 // Thread-safety: made, filled and sent in the thread that owns the API object; results arrive there.
 #pragma once
 

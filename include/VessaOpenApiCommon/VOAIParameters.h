@@ -43,7 +43,7 @@ VOAI_EXPORT std::string_view styleName(VOAIParameterStyle style);
 // A null value is written as the empty text ("name=", ";name" for matrix). spaceDelimited and
 // pipeDelimited with explode are written as exploded form. deepObject writes objects as
 // name[key]=value, nested objects as name[key][inner]=value and arrays as one pair per item with
-// the same key (the OpenAPI Specification leaves nesting open); other values as exploded form.
+// the same key (OpenAPI leaves nesting open); other values as exploded form.
 // Empty when the parameter is left out: an undefined value (std::nullopt converted), and outside
 // the path an empty array or object. In the path those give the empty text.
 VOAI_EXPORT std::optional<VString> serializeParameter(VOAIParameterLocation location, const VString& name,

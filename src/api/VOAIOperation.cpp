@@ -390,7 +390,8 @@ void VOAIOperation::setAccept(VAnyStringView mediaTypes) {
 VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void* finished,
                               const VObject* context, VSlotObjectPtr callback, detail::VOAIDeliver deliver) {
     VOAIBaseApi& api = d->api;
-    Delivery delivery{VPointer<VOAIBaseApi>(&api), d->operation, finished, deliver, context != nullptr};
+    Delivery delivery{VPointer<VOAIBaseApi>(&api), std::move(d->operation), finished, deliver,
+                      context != nullptr};
     VOAIBaseApi::VOAICallerInfo info;
     info.context = const_cast<VObject*>(context);
     info.callback = std::move(callback);
@@ -398,7 +399,7 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
     auto notSent = [&](const VString& reason) {
         VOAIResponse response;
         response.outcome = VOAIResponse::NotSent;
-        response.errorString = d->operation + ": the request could not be sent: " + reason;
+        response.errorString = delivery.operation + ": the request could not be sent: " + reason;
         delivery.later(std::move(response), VOAIResponseContent(), info);
         return VOAICall();
     };
@@ -418,7 +419,7 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
     if (!d->error.isEmpty())
         return notSent(d->error);
 
-    api.setBaseServerUrl(d->operation);
+    api.setBaseServerUrl(delivery.operation);
     VOAIHttpRequestInput& input = d->input;
     VString& urlString = VOAIHttpRequestInputPrivate::of(input)->urlString;
     urlString = std::move(d->path);

@@ -1,5 +1,5 @@
 // Whole parameters: every style at each of its locations, exploded or not, for the value kinds of
-// the OpenAPI Specification's style examples (the colour "blue", the list blue/black/brown, the
+// OpenAPI's own style examples (the colour "blue", the list blue/black/brown, the
 // object R 100, G 200, B 150, and the empty text), plus values that need encoding and the values
 // that leave a parameter out. Objects come out in key order (B, G, R), as JSON objects hold them.
 #include <VessaOpenApiCommon/VOAIParameters.h>
@@ -44,8 +44,8 @@ struct StyleCase {
     const char* object;
 };
 
-TEST(Parameters, EveryStyleAtItsLocationsWritesTheSpecificationsExamples) {
-    // n/a marks a kind the specification gives no example for; those cells are not checked.
+TEST(Parameters, EveryStyleAtItsLocationsWritesOpenApisOwnExamples) {
+    // n/a marks a kind OpenAPI's table gives no example for; those cells are not checked.
     const std::vector<StyleCase> cases = {
         {Location::Path, Style::Matrix, false, ";color", ";color=blue", ";color=blue,black,brown",
          ";color=B,150,G,200,R,100"},
