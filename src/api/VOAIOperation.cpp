@@ -121,7 +121,10 @@ struct PendingReply {
             // The transport's text shows no credential and no query value.
             response.errorString = delivery.operation + ": " + reply->errorString();
         } else if (decoding != VOAIHttpRequestWorker::DecodedWhole) {
-            // Not what the server sent: neither a value nor an error body is read from it.
+            // Not what the server sent: neither a value nor an error body is read from it, and a
+            // download saved from it goes with the map (its name was new, so the file is ours).
+            for (auto& [name, element] : files)
+                element.setTemporary(true);
             response.outcome = VOAIResponse::InvalidResponse;
             response.errorString = delivery.operation + ": the response body was not decoded whole (" +
                                    VOAIHttpRequestWorker::decodeOutcomeText(decoding) + ", HTTP " +

@@ -341,6 +341,8 @@ TEST_F(Operation, DownloadsAreSavedAsFilesOnlyForTheirCase) {
     server.on("", "/v1/photo", [](const RecordedRequest& req, httplib::Response& res) {
         res.status = req.query == "missing=1" ? 404 : 200;
         res.set_header("Content-Disposition", "attachment; filename=\"rex.png\"");
+        if (req.query == "corrupt=1")
+            res.set_header("Content-Encoding", "gzip");
         res.set_content(std::string("\x89PNG", 4), "application/octet-stream");
     });
     static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::File}, {"404"}};
@@ -355,6 +357,12 @@ TEST_F(Operation, DownloadsAreSavedAsFilesOnlyForTheirCase) {
     const FileResult notFound = run(missing, responses, api.fileFinished);
     EXPECT_EQ(notFound.outcome, VOAIResponse::HttpError);
     EXPECT_FALSE(notFound.value.isSet());
+    // A body that did not decode whole is no download, and leaves no file behind.
+    VOAIOperation corrupt(api, "call", "GET", "/photo");
+    corrupt.addQueryParameter("corrupt", VJsonValue(1));
+    const FileResult broken = run(corrupt, responses, api.fileFinished);
+    EXPECT_EQ(broken.outcome, VOAIResponse::InvalidResponse);
+    EXPECT_FALSE(broken.value.isSet());
     // Only the first download is on disk.
     EXPECT_EQ(
         std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
