@@ -332,6 +332,7 @@ struct LoopbackServer::State {
     bool tls = false;
     std::string address = "127.0.0.1";
     std::unique_ptr<httplib::Server> server;
+    std::function<void()> widenBacklog;
     std::thread thread;
     int port = 0;
     bool running = false;
@@ -448,6 +449,12 @@ public:
     explicit CapturingServer(std::function<std::size_t()> keepLimit, Args&&... args)
         : Base(std::forward<Args>(args)...), m_keepLimit(std::move(keepLimit)) {}
 
+    // cpp-httplib listens with a backlog of 5. Many clients connecting at once on a loaded machine
+    // overflow it, and a handshake whose last step was dropped waits for retransmissions (seen with
+    // 64 at once: some requests never reached the server within 30 s). Listening again on the
+    // bound socket widens the queue.
+    void widenBacklog() { ::listen(this->svr_sock_, 128); }
+
 private:
     bool process_and_close_socket(socket_t sock) override {
         timeval tv{5, 0};
@@ -541,7 +548,9 @@ LoopbackServer::LoopbackServer() : m_state(std::make_shared<State>()) {
         std::lock_guard lock(state->mutex);
         return state->keepLimit;
     };
-    m_state->server = std::make_unique<CapturingServer<httplib::Server>>(limit);
+    auto server = std::make_unique<CapturingServer<httplib::Server>>(limit);
+    m_state->widenBacklog = [s = server.get()] { s->widenBacklog(); };
+    m_state->server = std::move(server);
 }
 
 LoopbackServer::LoopbackServer(const TlsFiles& files) : m_state(std::make_shared<State>()) {
@@ -551,9 +560,11 @@ LoopbackServer::LoopbackServer(const TlsFiles& files) : m_state(std::make_shared
         return state->keepLimit;
     };
     m_state->tls = true;
-    m_state->server = std::make_unique<CapturingServer<httplib::SSLServer>>(
+    auto server = std::make_unique<CapturingServer<httplib::SSLServer>>(
         limit, files.certificateFile.c_str(), files.keyFile.c_str(),
         files.clientCaFile.empty() ? nullptr : files.clientCaFile.c_str());
+    m_state->widenBacklog = [s = server.get()] { s->widenBacklog(); };
+    m_state->server = std::move(server);
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -593,6 +604,7 @@ bool LoopbackServer::start(const std::string& address) {
     s.port = srv.bind_to_any_port(address);
     if (s.port <= 0)
         return false;
+    s.widenBacklog();
     {
         std::lock_guard lock(s.mutex);
         s.stopping = false;
