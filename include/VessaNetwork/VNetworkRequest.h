@@ -1,7 +1,6 @@
 // VNetworkRequest: what to send (URL, headers, transfer timeout, response size limit, TLS
-// settings), handed to the
-// access managers. Headers are held in a VHttpHeaders collection, so invalid names and values
-// never get in.
+// settings), handed to the access managers. Headers are held in a VHttpHeaders collection, so
+// invalid names and values never get in.
 // Thread-safety: a value type; distinct objects may be used from any thread.
 #pragma once
 

@@ -1,5 +1,5 @@
 // VNetworkRequestFactory: makes requests for paths below one base URL, each carrying the same
-// common headers, transfer timeout and TLS settings.
+// common headers, transfer timeout, response size limit and TLS settings.
 // Thread-safety: a value type; distinct objects may be used from any thread.
 #pragma once
 

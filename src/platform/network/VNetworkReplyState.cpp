@@ -39,9 +39,7 @@ VNetworkReplyState::HeadLine VNetworkReplyState::takeHeadLine(std::string_view l
 
     if (line.starts_with("HTTP/")) {
         // A new response: an interim one or, for HTTP/1.x after 100-continue, the final one.
-        m_headerLines.clear();
-        m_foldedLines = false;
-        expected = -1;
+        dropFields();
         const std::size_t space = line.find(' ');
         version =
             VByteArray(line.substr(5, space == std::string_view::npos ? std::string_view::npos : space - 5));
@@ -61,9 +59,7 @@ VNetworkReplyState::HeadLine VNetworkReplyState::takeHeadLine(std::string_view l
     }
     if (line.empty()) {
         if (status >= 100 && status < 200 && status != 101) {
-            m_headerLines.clear(); // interim response: its headers are not the reply's
-            m_foldedLines = false;
-            expected = -1;
+            dropFields(); // interim response: its headers are not the reply's
             return HeadLine::More;
         }
         headersComplete = true;
@@ -73,6 +69,9 @@ VNetworkReplyState::HeadLine VNetworkReplyState::takeHeadLine(std::string_view l
     if (m_headerLines.empty() && continuation)
         return HeadLine::Refused;
     m_foldedLines = m_foldedLines || continuation;
+    // Checked as the lines arrive, so that the head is not read again for it.
+    if ((line.front() == 'c' || line.front() == 'C') && isFieldNamed(line, "content-length"))
+        takeContentLength(line.substr(15));
     if (m_headerLines.capacity() == 0)
         m_headerLines.reserve(512);
     m_headerLines.append(line);
@@ -84,12 +83,18 @@ void VNetworkReplyState::resetResponse() {
     status = 0;
     reason.clear();
     version.clear();
-    m_headerLines.clear();
-    m_foldedLines = false;
+    dropFields();
     headersComplete = false;
     m_headersBuilt = false;
     m_headers.clear();
+}
+
+void VNetworkReplyState::dropFields() {
+    m_headerLines.clear();
+    m_foldedLines = false;
     expected = -1;
+    m_contentLength = -1;
+    m_contentLengthValid = true;
 }
 
 bool VNetworkReplyState::hasField(std::string_view name) const {
@@ -100,29 +105,19 @@ bool VNetworkReplyState::hasField(std::string_view name) const {
     return false;
 }
 
-bool VNetworkReplyState::contentLength(std::int64_t& length) const {
-    length = -1;
-    std::string_view lines = m_headerLines;
-    while (!lines.empty()) {
-        const std::string_view line = takeLine(lines);
-        if (!isFieldNamed(line, "content-length"))
-            continue;
-        std::string_view values = line.substr(15);
-        while (true) {
-            const std::size_t comma = values.find(',');
-            const std::string_view value = fieldTrimmed(values.substr(0, comma));
-            std::int64_t parsed = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-            if (value.empty() || error != std::errc() || end != value.data() + value.size() ||
-                value[0] == '-' || (length >= 0 && parsed != length))
-                return false;
-            length = parsed;
-            if (comma == std::string_view::npos)
-                break;
-            values = values.substr(comma + 1);
-        }
+void VNetworkReplyState::takeContentLength(std::string_view values) {
+    while (m_contentLengthValid) {
+        const std::size_t comma = values.find(',');
+        const std::string_view value = fieldTrimmed(values.substr(0, comma));
+        std::int64_t parsed = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+        m_contentLengthValid = !value.empty() && error == std::errc() && end == value.data() + value.size() &&
+                               value[0] != '-' && (m_contentLength < 0 || parsed == m_contentLength);
+        m_contentLength = parsed;
+        if (comma == std::string_view::npos)
+            break;
+        values = values.substr(comma + 1);
     }
-    return true;
 }
 
 const VHttpHeaders& VNetworkReplyState::finalHeaders() {

@@ -60,7 +60,10 @@ struct VNetworkReplyState {
     // The head's Content-Length into `length`, -1 when there is none. False when a value is not a
     // decimal number of at most 63 bits or the values disagree ("5, 5" is one value): such a head
     // cannot tell where the body ends.
-    bool contentLength(std::int64_t& length) const;
+    bool contentLength(std::int64_t& length) const {
+        length = m_contentLength;
+        return m_contentLengthValid;
+    }
     // Forgets the response of the exchange in progress (a redirect is followed).
     void resetResponse();
 
@@ -78,10 +81,17 @@ struct VNetworkReplyState {
     std::int64_t available() const { return static_cast<std::int64_t>(buffer.size() - readOffset); }
 
 private:
+    // Forgets the fields received for the response in progress.
+    void dropFields();
+    void takeContentLength(std::string_view values);
+
     // The response's header fields as "name:value\n" lines, made into a VHttpHeaders collection
     // only when someone asks (most callers never do, and building it costs more than receiving).
     std::string m_headerLines;
     bool m_foldedLines = false; // a line of m_headerLines continues the one before
+    // The Content-Length fields seen so far.
+    std::int64_t m_contentLength = -1;
+    bool m_contentLengthValid = true;
     bool m_headersBuilt = false;
     VHttpHeaders m_headers;
 };
