@@ -1,8 +1,7 @@
 #include "app/Generator.h"
 
 #include "app/ProgressLine.h"
-#include "read/DocumentReader.h"
-#include "resolve/OpenApiVersion.h"
+#include "resolve/Resolver.h"
 
 #include <system_error>
 
@@ -25,17 +24,20 @@ int runGenerator(const Options& options, std::ostream& out, std::ostream& err, b
     Diagnostics diagnostics;
 
     progress.stage("reading " + options.input.string());
-    std::unique_ptr<Document> document =
-        readDocument(std::filesystem::absolute(options.input).lexically_normal(), options.input.string(),
-                     diagnostics);
-    if (document)
-        detectOpenApiVersion(*document->root(), diagnostics);
+    const std::unique_ptr<ApiModel> model =
+        resolveDocument(options.input, options.input.string(), options.tags, diagnostics,
+                        [&](std::size_t done, std::size_t total) { progress.count("resolving operations", done, total); });
+
+    // The planner, emitter and writer take the model from here: plan(*model, options) → emit → write
+    // into options.outputDirectory.
 
     progress.clear();
     printDiagnostics(diagnostics, err);
-    if (diagnostics.hasErrors())
+    if (!model || diagnostics.hasErrors())
         return 1;
-    out << options.input.string() << ": read " << document->nodeCount() << " nodes\n";
+    out << options.input.string() << ": " << model->operations.size() << " operations, " << model->schemas().size()
+        << " schemas, " << model->graph.components().size() << " schema components; " << diagnostics.warningCount()
+        << " warnings\n";
     return 0;
 }
 

@@ -24,12 +24,12 @@ std::unique_ptr<Document> parseDocument(std::unique_ptr<SourceFile> file, Diagno
 }
 
 std::unique_ptr<Document> readDocument(const std::filesystem::path& path, std::string displayName,
-                                       Diagnostics& diagnostics, const Location& at) {
+                                       Diagnostics& diagnostics, std::string* whyNotOpened) {
     auto fail = [&](const std::string& why) {
-        Location location = at;
-        if (location.file.empty())
-            location.file = displayName;
-        diagnostics.error(std::move(location), "cannot read " + quoteText(displayName) + ": " + why);
+        if (whyNotOpened)
+            *whyNotOpened = why;
+        else
+            diagnostics.error({displayName, 0, 0, {}, false}, "cannot read " + quoteText(displayName) + ": " + why);
         return nullptr;
     };
     std::error_code ec;

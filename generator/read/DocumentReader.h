@@ -16,10 +16,11 @@ namespace VessaOpenApiGen {
 inline constexpr std::uintmax_t kMaxInputFileSize = std::uintmax_t(1) << 31;
 
 // Reads the file at path; displayName is how diagnostics name it. On failure (missing, unreadable,
-// too large, not valid JSON or YAML) reports a located error and returns null. The reported
-// location is `at` when the file itself cannot be opened (the reference that named it, say).
+// too large, not valid JSON or YAML) reports a located error and returns null; when whyNotOpened
+// is given, a file that cannot be opened at all is not reported but explained there instead (the
+// reference that named it reports it).
 std::unique_ptr<Document> readDocument(const std::filesystem::path& path, std::string displayName,
-                                       Diagnostics& diagnostics, const Location& at = {});
+                                       Diagnostics& diagnostics, std::string* whyNotOpened = nullptr);
 
 // Parses text already in memory.
 std::unique_ptr<Document> parseDocument(std::unique_ptr<SourceFile> file, Diagnostics& diagnostics);
