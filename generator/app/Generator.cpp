@@ -24,9 +24,9 @@ int runGenerator(const Options& options, std::ostream& out, std::ostream& err, b
     Diagnostics diagnostics;
 
     progress.stage("reading " + options.input.string());
-    const std::unique_ptr<ApiModel> model =
-        resolveDocument(options.input, options.input.string(), options.tags, diagnostics,
-                        [&](std::size_t done, std::size_t total) { progress.count("resolving operations", done, total); });
+    const std::unique_ptr<ApiModel> model = resolveDocument(
+        options.input, options.input.string(), options.tags, diagnostics,
+        [&](std::size_t done, std::size_t total) { progress.count("resolving operations", done, total); });
 
     // The planner, emitter and writer take the model from here: plan(*model, options) → emit → write
     // into options.outputDirectory.
@@ -35,9 +35,9 @@ int runGenerator(const Options& options, std::ostream& out, std::ostream& err, b
     printDiagnostics(diagnostics, err);
     if (!model || diagnostics.hasErrors())
         return 1;
-    out << options.input.string() << ": " << model->operations.size() << " operations, " << model->schemas().size()
-        << " schemas, " << model->graph.components().size() << " schema components; " << diagnostics.warningCount()
-        << " warnings\n";
+    out << options.input.string() << ": " << model->operations.size() << " operations, "
+        << model->schemas().size() << " schemas, " << model->graph.components().size()
+        << " schema components; " << diagnostics.warningCount() << " warnings\n";
     return 0;
 }
 

@@ -13,7 +13,8 @@ void ProgressLine::stage(const std::string& text) {
     if (!m_enabled)
         return;
     if (m_terminal)
-        m_out << "\r\033[K" << "vessa-openapi-gen: " << text << std::flush;
+        m_out << "\r\033[K"
+              << "vessa-openapi-gen: " << text << std::flush;
     else
         m_out << "vessa-openapi-gen: " << text << '\n' << std::flush;
     m_shown = true;

@@ -3,9 +3,9 @@
 namespace VessaOpenApiGen {
 
 const Schema* Components::schema(std::string_view name) const {
-    for (const Schema* s : schemas) {
-        if (s->componentName == name)
-            return s;
+    for (const NamedSchema& named : schemas) {
+        if (named.name == name)
+            return named.schema;
     }
     return nullptr;
 }

@@ -49,10 +49,17 @@ struct Tag : ModelObject {
     std::string description;
 };
 
+// A component schema under its key. Several keys may name one schema: a component that is only a
+// $ref is another name of what it refers to.
+struct NamedSchema {
+    std::string name;
+    const Schema* schema;
+};
+
 // The named definitions of components, in document order. Schemas are listed here by name;
 // the others are resolved copies (their schemas are shared with the operations that use them).
 struct Components {
-    std::vector<const Schema*> schemas;
+    std::vector<NamedSchema> schemas;
     std::vector<Parameter> parameters;
     std::vector<RequestBody> requestBodies;
     std::vector<Response> responses;

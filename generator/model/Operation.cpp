@@ -11,10 +11,14 @@ struct MethodNames {
 };
 
 constexpr MethodNames kMethods[] = {
-    {HttpMethod::Get, "get", "GET"},           {HttpMethod::Put, "put", "PUT"},
-    {HttpMethod::Post, "post", "POST"},        {HttpMethod::Delete, "delete", "DELETE"},
-    {HttpMethod::Options, "options", "OPTIONS"}, {HttpMethod::Head, "head", "HEAD"},
-    {HttpMethod::Patch, "patch", "PATCH"},     {HttpMethod::Trace, "trace", "TRACE"},
+    {HttpMethod::Get, "get", "GET"},
+    {HttpMethod::Put, "put", "PUT"},
+    {HttpMethod::Post, "post", "POST"},
+    {HttpMethod::Delete, "delete", "DELETE"},
+    {HttpMethod::Options, "options", "OPTIONS"},
+    {HttpMethod::Head, "head", "HEAD"},
+    {HttpMethod::Patch, "patch", "PATCH"},
+    {HttpMethod::Trace, "trace", "TRACE"},
 };
 
 } // namespace
@@ -37,23 +41,34 @@ std::optional<HttpMethod> methodFromKey(std::string_view key) {
 
 std::string_view parameterLocationName(ParameterLocation location) {
     switch (location) {
-    case ParameterLocation::Path: return "path";
-    case ParameterLocation::Query: return "query";
-    case ParameterLocation::Header: return "header";
-    case ParameterLocation::Cookie: return "cookie";
+    case ParameterLocation::Path:
+        return "path";
+    case ParameterLocation::Query:
+        return "query";
+    case ParameterLocation::Header:
+        return "header";
+    case ParameterLocation::Cookie:
+        return "cookie";
     }
     return "";
 }
 
 std::string_view parameterStyleName(ParameterStyle style) {
     switch (style) {
-    case ParameterStyle::Matrix: return "matrix";
-    case ParameterStyle::Label: return "label";
-    case ParameterStyle::Form: return "form";
-    case ParameterStyle::Simple: return "simple";
-    case ParameterStyle::SpaceDelimited: return "spaceDelimited";
-    case ParameterStyle::PipeDelimited: return "pipeDelimited";
-    case ParameterStyle::DeepObject: return "deepObject";
+    case ParameterStyle::Matrix:
+        return "matrix";
+    case ParameterStyle::Label:
+        return "label";
+    case ParameterStyle::Form:
+        return "form";
+    case ParameterStyle::Simple:
+        return "simple";
+    case ParameterStyle::SpaceDelimited:
+        return "spaceDelimited";
+    case ParameterStyle::PipeDelimited:
+        return "pipeDelimited";
+    case ParameterStyle::DeepObject:
+        return "deepObject";
     }
     return "";
 }

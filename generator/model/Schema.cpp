@@ -6,13 +6,15 @@ namespace VessaOpenApiGen {
 
 namespace {
 
-constexpr SchemaType kAllTypes[] = {SchemaType::Null,   SchemaType::Boolean, SchemaType::Integer, SchemaType::Number,
-                                    SchemaType::String, SchemaType::Array,   SchemaType::Object};
+constexpr SchemaType kAllTypes[] = {SchemaType::Null,   SchemaType::Boolean, SchemaType::Integer,
+                                    SchemaType::Number, SchemaType::String,  SchemaType::Array,
+                                    SchemaType::Object};
 
 } // namespace
 
 std::optional<SchemaType> TypeSet::single() const {
-    const std::uint8_t others = m_bits & static_cast<std::uint8_t>(~static_cast<std::uint8_t>(SchemaType::Null));
+    const std::uint8_t others =
+        m_bits & static_cast<std::uint8_t>(~static_cast<std::uint8_t>(SchemaType::Null));
     if (std::popcount(others) != 1)
         return std::nullopt;
     return static_cast<SchemaType>(others);
@@ -29,13 +31,20 @@ std::vector<SchemaType> TypeSet::types() const {
 
 std::string_view schemaTypeName(SchemaType type) {
     switch (type) {
-    case SchemaType::Null: return "null";
-    case SchemaType::Boolean: return "boolean";
-    case SchemaType::Integer: return "integer";
-    case SchemaType::Number: return "number";
-    case SchemaType::String: return "string";
-    case SchemaType::Array: return "array";
-    case SchemaType::Object: return "object";
+    case SchemaType::Null:
+        return "null";
+    case SchemaType::Boolean:
+        return "boolean";
+    case SchemaType::Integer:
+        return "integer";
+    case SchemaType::Number:
+        return "number";
+    case SchemaType::String:
+        return "string";
+    case SchemaType::Array:
+        return "array";
+    case SchemaType::Object:
+        return "object";
     }
     return "";
 }

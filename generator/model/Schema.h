@@ -57,7 +57,7 @@ struct Number {
 };
 
 struct Property {
-    std::string name;              // the wire name, exactly as written
+    std::string name;               // the wire name, exactly as written
     const Schema* schema = nullptr; // null only after a reported error
     bool required = false;
     // The description written at the property beside a $ref, else the schema's own ("" if none).
@@ -90,7 +90,9 @@ struct Schema : ModelObject {
     // the planner's. name is nameParts joined with ".".
     std::string name;
     std::vector<std::string> nameParts;
-    // The key under components/schemas of the root document, "" for other schemas.
+    // The key under components/schemas of the root document that names this schema: where it is
+    // defined, or a component that is only a $ref straight to it (the first such key in code-unit
+    // order); "" for other schemas.
     std::string componentName;
     // Position in ApiModel::schemas, for tables indexed by schema.
     std::size_t index = 0;

@@ -104,8 +104,8 @@ SchemaGraph::SchemaGraph(std::span<const Schema* const> schemas) {
 }
 
 std::span<const SchemaEdge> SchemaGraph::edgesFrom(const Schema& schema) const {
-    return std::span<const SchemaEdge>(m_edges).subspan(m_firstEdge[schema.index],
-                                                         m_firstEdge[schema.index + 1] - m_firstEdge[schema.index]);
+    return std::span<const SchemaEdge>(m_edges).subspan(
+        m_firstEdge[schema.index], m_firstEdge[schema.index + 1] - m_firstEdge[schema.index]);
 }
 
 } // namespace VessaOpenApiGen

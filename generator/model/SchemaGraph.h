@@ -16,13 +16,13 @@ namespace VessaOpenApiGen {
 
 struct SchemaEdge {
     enum class Kind {
-        Property,             // label: the property's name
+        Property, // label: the property's name
         AdditionalProperties,
         Items,
-        PrefixItem,           // index
-        AllOf,                // index
-        OneOf,                // index
-        AnyOf,                // index
+        PrefixItem, // index
+        AllOf,      // index
+        OneOf,      // index
+        AnyOf,      // index
         Not,
         Reference,            // a 3.1 $ref beside other keywords
         DiscriminatorMapping, // label: the discriminator value

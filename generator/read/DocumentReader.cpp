@@ -29,7 +29,8 @@ std::unique_ptr<Document> readDocument(const std::filesystem::path& path, std::s
         if (whyNotOpened)
             *whyNotOpened = why;
         else
-            diagnostics.error({displayName, 0, 0, {}, false}, "cannot read " + quoteText(displayName) + ": " + why);
+            diagnostics.error({displayName, 0, 0, {}, false},
+                              "cannot read " + quoteText(displayName) + ": " + why);
         return nullptr;
     };
     std::error_code ec;

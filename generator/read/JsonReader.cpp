@@ -118,11 +118,21 @@ private:
                 break;
             const char e = raw[i];
             switch (e) {
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 char32_t c = hex4(raw.substr(i + 1));
                 i += 4;
@@ -136,7 +146,8 @@ private:
                 appendUtf8(out, c >= 0xD800 && c < 0xE000 ? U'\uFFFD' : c);
                 break;
             }
-            default: out += e; // '"', '\\' and '/'
+            default:
+                out += e; // '"', '\\' and '/'
             }
         }
         return out;

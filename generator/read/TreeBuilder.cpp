@@ -46,7 +46,8 @@ bool TreeBuilder::open(Node::Kind kind, std::uint32_t offset) {
     }
     Node* node = newNode(kind, offset);
     place(node);
-    m_frames.push_back({node, kind == Node::Kind::Mapping ? m_members.size() : m_items.size(), m_mergeAt.size()});
+    m_frames.push_back(
+        {node, kind == Node::Kind::Mapping ? m_members.size() : m_items.size(), m_mergeAt.size()});
     return true;
 }
 
@@ -65,7 +66,8 @@ void TreeBuilder::key(std::string_view text, std::uint32_t offset, bool mergeKey
     m_haveKey = true;
 }
 
-const Node* TreeBuilder::scalar(std::string_view text, Node::ScalarType type, bool quoted, std::uint32_t offset) {
+const Node* TreeBuilder::scalar(std::string_view text, Node::ScalarType type, bool quoted,
+                                std::uint32_t offset) {
     Node* node = newNode(Node::Kind::Scalar, offset);
     node->m_data = text.data();
     node->m_size = static_cast<std::uint32_t>(text.size());
@@ -153,25 +155,38 @@ void TreeBuilder::removeDuplicateKeys(Frame& frame) {
     if (count < 2)
         return;
     Member* members = m_members.data() + frame.first;
-    // Positions sorted by key, then by position: in each run of one key all but the last go.
-    std::vector<std::uint32_t> order(count);
-    for (std::uint32_t i = 0; i < count; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return members[a].key < members[b].key; });
-    std::vector<bool> dropped(count, false);
-    bool any = false;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        if (members[order[i]].key != members[order[i + 1]].key)
-            continue;
-        dropped[order[i]] = true;
-        any = true;
-        const Member& later = members[order[i + 1]];
+    // A member is dropped when a later one has its key; small mappings are checked pair by pair,
+    // large ones through their positions sorted by key.
+    std::vector<bool> dropped;
+    auto drop = [&](std::size_t earlier, const Member& later) {
+        if (dropped.empty())
+            dropped.assign(count, false);
+        dropped[earlier] = true;
         m_diagnostics.warning(
             locationAt(later.keyOffset, pointerOf(m_frames.size()) + '/' + escapePointerToken(later.key)),
             "duplicate key " + quoteText(later.key) + "; the last value is kept");
+    };
+    if (count < kIndexedMappingSize) {
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            for (std::size_t j = i + 1; j < count; ++j) {
+                if (members[i].key == members[j].key) {
+                    drop(i, members[j]);
+                    break;
+                }
+            }
+        }
+    } else {
+        std::vector<std::uint32_t> order(count);
+        for (std::uint32_t i = 0; i < count; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return members[a].key < members[b].key; });
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            if (members[order[i]].key == members[order[i + 1]].key)
+                drop(order[i], members[order[i + 1]]);
+        }
     }
-    if (!any)
+    if (dropped.empty())
         return;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -193,7 +208,8 @@ void TreeBuilder::closeMapping(Frame& frame) {
     const bool indexed = count >= kIndexedMappingSize;
     const std::size_t bytes = count * sizeof(Member) + (indexed ? count * sizeof(std::uint32_t) : 0);
     auto* members = static_cast<Member*>(m_document.m_arena->allocate(bytes, alignof(Member)));
-    std::uninitialized_copy(m_members.begin() + static_cast<std::ptrdiff_t>(frame.first), m_members.end(), members);
+    std::uninitialized_copy(m_members.begin() + static_cast<std::ptrdiff_t>(frame.first), m_members.end(),
+                            members);
     for (std::uint32_t i = 0; i < count; ++i) {
         // Members merged in from elsewhere, and members that moved up after a duplicate was
         // dropped, get their place here.

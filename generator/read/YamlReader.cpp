@@ -159,7 +159,8 @@ private:
         }
         const std::string_view tag = tokenText(fy_event_get_tag_token(event));
         const bool forcedString = tag == "tag:yaml.org,2002:str" || tag == "!";
-        const Node::ScalarType type = plain && !forcedString ? plainScalarType(text) : Node::ScalarType::String;
+        const Node::ScalarType type =
+            plain && !forcedString ? plainScalarType(text) : Node::ScalarType::String;
         const Node* node = m_builder.scalar(text, type, !plain, offset);
         const std::string_view anchor = tokenText(fy_event_get_anchor_token(event));
         if (!anchor.empty())

@@ -39,10 +39,11 @@ std::string describeOperation(HttpMethod method, std::string_view path) {
 
 } // namespace
 
-ModelBuilder::ModelBuilder(ApiModel& model, DocumentSet& documents, Diagnostics& diagnostics, OpenApiVersion version,
-                           const Node& root, std::vector<std::string> tags)
-    : m_model(model), m_diagnostics(diagnostics), m_version(version), m_root(root), m_components(componentsOf(root)),
-      m_tags(std::move(tags)), m_tagUsed(m_tags.size(), false), m_references(documents, diagnostics),
+ModelBuilder::ModelBuilder(ApiModel& model, DocumentSet& documents, Diagnostics& diagnostics,
+                           OpenApiVersion version, const Node& root, std::vector<std::string> tags)
+    : m_model(model), m_diagnostics(diagnostics), m_version(version), m_root(root),
+      m_components(componentsOf(root)), m_tags(std::move(tags)), m_tagUsed(m_tags.size(), false),
+      m_references(documents, diagnostics),
       m_schemas(model, m_references, diagnostics, version, componentSection(m_components, "schemas")),
       m_parts(m_references, m_schemas, diagnostics, version, m_components) {}
 
@@ -54,15 +55,17 @@ void ModelBuilder::build(const ProgressCallback& progress) {
     if (const Node* security = m_root.find("security"))
         m_model.security = readSecurityRequirements(*security, m_model.components, m_diagnostics);
     readPaths(progress);
-    if (const Node* webhooks = mappingField(m_root, "webhooks", m_diagnostics); webhooks && webhooks->size() > 0)
-        m_diagnostics.warning(webhooks->location(), "webhooks are requests the API sends, not calls a client makes: "
-                                                    "they are left out");
+    if (const Node* webhooks = mappingField(m_root, "webhooks", m_diagnostics);
+        webhooks && webhooks->size() > 0)
+        m_diagnostics.warning(webhooks->location(),
+                              "webhooks are requests the API sends, not calls a client makes: "
+                              "they are left out");
     for (std::size_t i = 0; i < m_tags.size(); ++i) {
         if (!m_tagUsed[i])
             m_diagnostics.warning({}, "no operation has the tag " + quoteText(m_tags[i]));
     }
     m_schemas.finish();
-    nameSchemas(m_model.m_schemaStore, m_root.file());
+    nameSchemas(m_model.m_schemaStore, m_namingComponents, m_root.file());
     m_model.graph = SchemaGraph(m_model.m_schemaList);
 }
 
@@ -113,14 +116,21 @@ void ModelBuilder::readComponents() {
             if (!target.node)
                 continue;
             if (auto scheme = readSecurityScheme(member.key, *target.node, m_diagnostics))
-                components.securitySchemes.push_back(&m_model.m_securitySchemeStore.emplace_back(std::move(*scheme)));
+                components.securitySchemes.push_back(
+                    &m_model.m_securitySchemeStore.emplace_back(std::move(*scheme)));
         }
     }
     // Component schemas first, so that they lead the model's list of schemas.
     if (const Node* schemas = componentSection(m_components, "schemas")) {
         for (const Member& member : schemas->members()) {
-            if (const Schema* schema = m_schemas.schemaAt(*member.value))
-                components.schemas.push_back(schema);
+            const Schema* schema = m_schemas.schemaAt(*member.value);
+            if (!schema)
+                continue;
+            components.schemas.push_back({std::string(member.key), schema});
+            // A key names the schema it defines, or the one its $ref names straight away (not
+            // through another component: that is a further name of the same thing).
+            if (schema->source == member.value || m_references.resolve(*member.value).node == schema->source)
+                m_namingComponents.push_back(components.schemas.back());
         }
     }
     if (const Node* parameters = componentSection(m_components, "parameters")) {
@@ -227,9 +237,9 @@ std::vector<Parameter> ModelBuilder::readParameterList(const Node& object) {
             return p.name == parameter->name && p.in == parameter->in;
         });
         if (duplicate) {
-            m_diagnostics.warning(node->location(), "the " + std::string(parameterLocationName(parameter->in)) +
-                                                        " parameter " + quoteText(parameter->name) +
-                                                        " is listed twice; the first is used");
+            m_diagnostics.warning(node->location(),
+                                  "the " + std::string(parameterLocationName(parameter->in)) + " parameter " +
+                                      quoteText(parameter->name) + " is listed twice; the first is used");
             continue;
         }
         out.push_back(std::move(*parameter));
@@ -237,15 +247,17 @@ std::vector<Parameter> ModelBuilder::readParameterList(const Node& object) {
     return out;
 }
 
-void ModelBuilder::mergeParameters(Operation& operation, const Node& node, const std::vector<Parameter>& pathParameters) {
+void ModelBuilder::mergeParameters(Operation& operation, const Node& node,
+                                   const std::vector<Parameter>& pathParameters) {
     std::vector<Parameter> own = readParameterList(node);
     // The path's parameters keep their places; the operation's own replace those of the same name
     // and location, and the rest follow.
     operation.parameters = pathParameters;
     for (Parameter& parameter : own) {
-        const auto same = std::find_if(operation.parameters.begin(), operation.parameters.end(), [&](const Parameter& p) {
-            return p.name == parameter.name && p.in == parameter.in;
-        });
+        const auto same =
+            std::find_if(operation.parameters.begin(), operation.parameters.end(), [&](const Parameter& p) {
+                return p.name == parameter.name && p.in == parameter.in;
+            });
         if (same != operation.parameters.end())
             *same = std::move(parameter);
         else
@@ -256,22 +268,25 @@ void ModelBuilder::mergeParameters(Operation& operation, const Node& node, const
     for (auto it = operation.parameters.begin(); it != operation.parameters.end();) {
         if (it->in == ParameterLocation::Path &&
             std::find(variables.begin(), variables.end(), it->name) == variables.end()) {
-            m_diagnostics.warning(it->location(), "the path parameter " + quoteText(it->name) + " is not in the path " +
-                                                      quoteText(operation.path) + "; it is left out");
+            m_diagnostics.warning(it->location(), "the path parameter " + quoteText(it->name) +
+                                                      " is not in the path " + quoteText(operation.path) +
+                                                      "; it is left out");
             it = operation.parameters.erase(it);
         } else {
             ++it;
         }
     }
     for (const std::string& variable : variables) {
-        const bool declared = std::any_of(operation.parameters.begin(), operation.parameters.end(), [&](const Parameter& p) {
-            return p.in == ParameterLocation::Path && p.name == variable;
-        });
+        const bool declared =
+            std::any_of(operation.parameters.begin(), operation.parameters.end(), [&](const Parameter& p) {
+                return p.in == ParameterLocation::Path && p.name == variable;
+            });
         if (declared)
             continue;
-        m_diagnostics.warning(node.location(), "the path variable " + quoteText("{" + variable + "}") + " of " +
-                                                   describeOperation(operation.method, operation.path) +
-                                                   " has no parameter; a required string parameter is assumed");
+        m_diagnostics.warning(node.location(),
+                              "the path variable " + quoteText("{" + variable + "}") + " of " +
+                                  describeOperation(operation.method, operation.path) +
+                                  " has no parameter; a required string parameter is assumed");
         Parameter& assumed = operation.parameters.emplace_back();
         assumed.source = operation.pathItem;
         assumed.name = variable;
@@ -283,7 +298,8 @@ void ModelBuilder::mergeParameters(Operation& operation, const Node& node, const
 }
 
 void ModelBuilder::readOperation(HttpMethod method, const Member& path, const Node& item, const Node& node,
-                                 const std::vector<Parameter>& pathParameters, const std::vector<Server>& pathServers) {
+                                 const std::vector<Parameter>& pathParameters,
+                                 const std::vector<Server>& pathServers) {
     Operation operation;
     operation.source = &node;
     operation.pathItem = &item;
@@ -304,8 +320,8 @@ void ModelBuilder::readOperation(HttpMethod method, const Member& path, const No
     if (const Node* body = node.find("requestBody")) {
         operation.requestBody = m_parts.requestBody(*body);
         if (!operation.requestBody) {
-            m_diagnostics.warning(node.location(),
-                                  "the operation " + name + " is left out: its request body could not be read");
+            m_diagnostics.warning(node.location(), "the operation " + name +
+                                                       " is left out: its request body could not be read");
             return;
         }
     }
@@ -315,19 +331,23 @@ void ModelBuilder::readOperation(HttpMethod method, const Member& path, const No
                 continue;
             const auto status = parseResponseStatus(member.key);
             if (!status) {
-                m_diagnostics.warning(keyLocation(*responses, member),
-                                      "the response key " + quoteText(member.key) +
-                                          " is no status code (200), range (2XX) or \"default\"; the response is "
-                                          "left out");
+                m_diagnostics.warning(
+                    keyLocation(*responses, member),
+                    "the response key " + quoteText(member.key) +
+                        " is no status code (200), range (2XX) or \"default\"; the response is "
+                        "left out");
                 continue;
             }
             if (auto response = m_parts.response(*member.value, *status))
                 operation.responses.push_back(std::move(*response));
         }
     }
-    if (const Node* callbacks = mappingField(node, "callbacks", m_diagnostics); callbacks && callbacks->size() > 0) {
-        m_diagnostics.warning(callbacks->location(), "callbacks are requests the API sends, not calls a client "
-                                                     "makes: the callbacks of " + name + " are left out");
+    if (const Node* callbacks = mappingField(node, "callbacks", m_diagnostics);
+        callbacks && callbacks->size() > 0) {
+        m_diagnostics.warning(callbacks->location(),
+                              "callbacks are requests the API sends, not calls a client "
+                              "makes: the callbacks of " +
+                                  name + " are left out");
     }
     if (const Node* security = node.find("security")) {
         operation.security = readSecurityRequirements(*security, m_model.components, m_diagnostics);
@@ -339,7 +359,8 @@ void ModelBuilder::readOperation(HttpMethod method, const Member& path, const No
     operation.serverLevel = Operation::ServerLevel::Operation;
     if (operation.servers.empty()) {
         operation.servers = pathServers.empty() ? m_model.servers : pathServers;
-        operation.serverLevel = pathServers.empty() ? Operation::ServerLevel::Document : Operation::ServerLevel::Path;
+        operation.serverLevel =
+            pathServers.empty() ? Operation::ServerLevel::Document : Operation::ServerLevel::Path;
     }
     m_model.operations.push_back(std::move(operation));
 }

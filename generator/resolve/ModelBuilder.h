@@ -32,10 +32,12 @@ private:
     void readInfo();
     void readComponents();
     void readPaths(const ProgressCallback& progress);
-    void readPathItem(const Member& path, std::size_t& done, std::size_t total, const ProgressCallback& progress);
+    void readPathItem(const Member& path, std::size_t& done, std::size_t total,
+                      const ProgressCallback& progress);
     void readOperation(HttpMethod method, const Member& path, const Node& item, const Node& node,
                        const std::vector<Parameter>& pathParameters, const std::vector<Server>& pathServers);
-    void mergeParameters(Operation& operation, const Node& node, const std::vector<Parameter>& pathParameters);
+    void mergeParameters(Operation& operation, const Node& node,
+                         const std::vector<Parameter>& pathParameters);
     // A parameter that cannot be read is left out (and reported): an operation is still callable
     // without it, and a path variable it leaves open is assumed to be a string.
     std::vector<Parameter> readParameterList(const Node& object);
@@ -48,6 +50,7 @@ private:
     const Node* m_components;
     std::vector<std::string> m_tags;
     std::vector<bool> m_tagUsed;
+    std::vector<NamedSchema> m_namingComponents; // the component keys that name their schemas
     References m_references;
     SchemaBuilder m_schemas;
     OperationParts m_parts;

@@ -4,6 +4,7 @@
 // Thread-safety: pure functions over the model being built.
 #pragma once
 
+#include "model/ApiModel.h"
 #include "model/Operation.h"
 #include "model/Schema.h"
 #include "read/SourceFile.h"
@@ -18,9 +19,13 @@ namespace VessaOpenApiGen {
 // {operationId} when there is one, else the method and the path's segments with "by" before each
 // template variable: GET /pets/{petId}/toys gives {"get", "pets", "by", "petId", "toys"}, and "/"
 // gives {"get", "root"}.
-std::vector<std::string> operationNameParts(std::string_view operationId, HttpMethod method, std::string_view path);
+std::vector<std::string> operationNameParts(std::string_view operationId, HttpMethod method,
+                                            std::string_view path);
 
-// Sets nameParts, name and componentName of every schema:
+// Sets nameParts, name and componentName of every schema. components lists the keys that name their
+// schemas: a schema has its component key for name (the first in code-unit order when several keys
+// name it), and the schemas inside it are named from there. The others are named by where they
+// stand:
 //   components/schemas/Pet                               {"Pet"} (the component's own name)
 //   .../Pet/properties/tag, /items, /additionalProperties {"Pet", "tag"}, {"Pet", "Item"}, {"Pet", "Value"}
 //   .../oneOf/1 (also allOf, anyOf; counted from 1)      {"Pet", "OneOf", "2"}
@@ -33,6 +38,7 @@ std::vector<std::string> operationNameParts(std::string_view operationId, HttpMe
 // The media type is added after "Request" or "Response" where there are several. Names that come
 // out equal are told apart by a further part "2", "3", ..., given in the order of their pointers,
 // components first; component schemas keep their names.
-void nameSchemas(std::deque<Schema>& schemas, const SourceFile& rootFile);
+void nameSchemas(std::deque<Schema>& schemas, const std::vector<NamedSchema>& components,
+                 const SourceFile& rootFile);
 
 } // namespace VessaOpenApiGen

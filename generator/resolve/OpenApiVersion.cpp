@@ -27,9 +27,9 @@ std::optional<OpenApiVersion> detectOpenApiVersion(const Node& root, Diagnostics
     const bool minorOnly = text == "3.0" || text == "3.1";
     if (openapi->isScalar() && (text.starts_with("3.0.") || text.starts_with("3.1.") || minorOnly)) {
         if (minorOnly) {
-            diagnostics.warning(openapi->location(),
-                                "the version " + quoteText(text) + " has no patch number; read as " +
-                                    std::string(text) + ".x");
+            diagnostics.warning(openapi->location(), "the version " + quoteText(text) +
+                                                         " has no patch number; read as " +
+                                                         std::string(text) + ".x");
         }
         return text.starts_with("3.0") ? OpenApiVersion::V3_0 : OpenApiVersion::V3_1;
     }

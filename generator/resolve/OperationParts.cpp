@@ -19,8 +19,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::optional<ParameterLocation> locationFromName(std::string_view name) {
-    for (ParameterLocation location : {ParameterLocation::Path, ParameterLocation::Query, ParameterLocation::Header,
-                                       ParameterLocation::Cookie}) {
+    for (ParameterLocation location : {ParameterLocation::Path, ParameterLocation::Query,
+                                       ParameterLocation::Header, ParameterLocation::Cookie}) {
         if (parameterLocationName(location) == name)
             return location;
     }
@@ -28,9 +28,9 @@ std::optional<ParameterLocation> locationFromName(std::string_view name) {
 }
 
 std::optional<ParameterStyle> styleFromName(std::string_view name) {
-    for (ParameterStyle style : {ParameterStyle::Matrix, ParameterStyle::Label, ParameterStyle::Form,
-                                 ParameterStyle::Simple, ParameterStyle::SpaceDelimited, ParameterStyle::PipeDelimited,
-                                 ParameterStyle::DeepObject}) {
+    for (ParameterStyle style :
+         {ParameterStyle::Matrix, ParameterStyle::Label, ParameterStyle::Form, ParameterStyle::Simple,
+          ParameterStyle::SpaceDelimited, ParameterStyle::PipeDelimited, ParameterStyle::DeepObject}) {
         if (parameterStyleName(style) == name)
             return style;
     }
@@ -40,19 +40,23 @@ std::optional<ParameterStyle> styleFromName(std::string_view name) {
 bool styleFits(ParameterStyle style, ParameterLocation in) {
     using S = ParameterStyle;
     switch (in) {
-    case ParameterLocation::Path: return style == S::Matrix || style == S::Label || style == S::Simple;
+    case ParameterLocation::Path:
+        return style == S::Matrix || style == S::Label || style == S::Simple;
     case ParameterLocation::Query:
-        return style == S::Form || style == S::SpaceDelimited || style == S::PipeDelimited || style == S::DeepObject;
-    case ParameterLocation::Header: return style == S::Simple;
-    case ParameterLocation::Cookie: return style == S::Form;
+        return style == S::Form || style == S::SpaceDelimited || style == S::PipeDelimited ||
+               style == S::DeepObject;
+    case ParameterLocation::Header:
+        return style == S::Simple;
+    case ParameterLocation::Cookie:
+        return style == S::Form;
     }
     return false;
 }
 
 // The style written at node, or `fallback` when none is (or one that does not fit where the
 // values go, by the rules of `rules`' parameters: reported).
-ParameterStyle readStyle(const Node& node, ParameterStyle fallback, ParameterLocation rules, std::string_view where,
-                         Diagnostics& diagnostics) {
+ParameterStyle readStyle(const Node& node, ParameterStyle fallback, ParameterLocation rules,
+                         std::string_view where, Diagnostics& diagnostics) {
     const Node* value = node.find("style");
     if (!value)
         return fallback;
@@ -79,7 +83,8 @@ std::optional<ResponseStatus> parseResponseStatus(std::string_view key) {
         status.code = key[0] - '0';
         return status;
     }
-    if (!std::isdigit(static_cast<unsigned char>(key[1])) || !std::isdigit(static_cast<unsigned char>(key[2])))
+    if (!std::isdigit(static_cast<unsigned char>(key[1])) ||
+        !std::isdigit(static_cast<unsigned char>(key[2])))
         return std::nullopt;
     status.kind = ResponseStatus::Kind::Code;
     status.code = (key[0] - '0') * 100 + (key[1] - '0') * 10 + (key[2] - '0');
@@ -127,10 +132,21 @@ std::optional<Parameter> OperationParts::parameter(const Node& node) {
                                                 ? "a parameter needs a \"name\"; this one is left out"
                                                 : "the parameter " + quoteText(parameter.name) +
                                                       " is left out: \"in\" must be path, query, header or "
-                                                      "cookie, not " + quoteText(in));
+                                                      "cookie, not " +
+                                                      quoteText(in));
         return std::nullopt;
     }
     parameter.in = *location;
+    if (parameter.in == ParameterLocation::Header &&
+        (equalsIgnoringCase(parameter.name, "Accept") || equalsIgnoringCase(parameter.name, "Content-Type") ||
+         equalsIgnoringCase(parameter.name, "Authorization"))) {
+        // OpenAPI has these described elsewhere: by the media types and the security schemes.
+        m_diagnostics.warning(p.location(),
+                              "the header parameter " + quoteText(parameter.name) +
+                                  " is ignored, as OpenAPI says: media types and security schemes "
+                                  "set it");
+        return std::nullopt;
+    }
     parameter.description =
         followed->description.empty() ? stringField(p, "description", m_diagnostics) : followed->description;
     parameter.required = boolField(p, "required", false, m_diagnostics);
@@ -142,10 +158,12 @@ std::optional<Parameter> OperationParts::parameter(const Node& node) {
     parameter.deprecated = boolField(p, "deprecated", false, m_diagnostics);
     parameter.allowEmptyValue = boolField(p, "allowEmptyValue", false, m_diagnostics);
     const ParameterStyle byLocation =
-        parameter.in == ParameterLocation::Query || parameter.in == ParameterLocation::Cookie ? ParameterStyle::Form
-                                                                                              : ParameterStyle::Simple;
-    parameter.style = readStyle(p, byLocation, parameter.in,
-                                std::string(parameterLocationName(parameter.in)) + " parameters", m_diagnostics);
+        parameter.in == ParameterLocation::Query || parameter.in == ParameterLocation::Cookie
+            ? ParameterStyle::Form
+            : ParameterStyle::Simple;
+    parameter.style =
+        readStyle(p, byLocation, parameter.in,
+                  std::string(parameterLocationName(parameter.in)) + " parameters", m_diagnostics);
     parameter.explode = boolField(p, "explode", parameter.style == ParameterStyle::Form, m_diagnostics);
     parameter.allowReserved = boolField(p, "allowReserved", false, m_diagnostics);
     if (const Node* schema = p.find("schema"))
@@ -153,11 +171,12 @@ std::optional<Parameter> OperationParts::parameter(const Node& node) {
     else
         parameter.content = content(p);
     if (!p.find("schema") && parameter.content.size() != 1) {
-        m_diagnostics.warning(p.location(), parameter.content.empty()
-                                                ? "the parameter " + quoteText(parameter.name) +
-                                                      " has neither a schema nor content; it is read as a string"
-                                                : "the parameter " + quoteText(parameter.name) +
-                                                      " has several media types; the first is used");
+        m_diagnostics.warning(p.location(),
+                              parameter.content.empty()
+                                  ? "the parameter " + quoteText(parameter.name) +
+                                        " has neither a schema nor content; it is read as a string"
+                                  : "the parameter " + quoteText(parameter.name) +
+                                        " has several media types; the first is used");
         parameter.content.resize(std::min<std::size_t>(parameter.content.size(), 1));
     }
     parameter.example = p.find("example");
@@ -172,8 +191,9 @@ std::optional<RequestBody> OperationParts::requestBody(const Node& node) {
     RequestBody body;
     body.source = followed->node;
     body.componentName = followed->componentName;
-    body.description = followed->description.empty() ? stringField(*followed->node, "description", m_diagnostics)
-                                                     : followed->description;
+    body.description = followed->description.empty()
+                           ? stringField(*followed->node, "description", m_diagnostics)
+                           : followed->description;
     body.required = boolField(*followed->node, "required", false, m_diagnostics);
     body.content = content(*followed->node);
     return body;
@@ -265,7 +285,8 @@ Encoding OperationParts::encoding(const Member& member) {
     }
     const Node& node = *member.value;
     encoding.contentType = stringField(node, "contentType", m_diagnostics);
-    encoding.style = readStyle(node, ParameterStyle::Form, ParameterLocation::Query, "form fields", m_diagnostics);
+    encoding.style =
+        readStyle(node, ParameterStyle::Form, ParameterLocation::Query, "form fields", m_diagnostics);
     encoding.explode = boolField(node, "explode", encoding.style == ParameterStyle::Form, m_diagnostics);
     encoding.allowReserved = boolField(node, "allowReserved", false, m_diagnostics);
     if (const Node* headers = mappingField(node, "headers", m_diagnostics)) {

@@ -20,8 +20,8 @@ class OperationParts {
 public:
     // components: the root document's components mapping (or null), to name the parts taken
     // from it.
-    OperationParts(References& references, SchemaBuilder& schemas, Diagnostics& diagnostics, OpenApiVersion version,
-                   const Node* components);
+    OperationParts(References& references, SchemaBuilder& schemas, Diagnostics& diagnostics,
+                   OpenApiVersion version, const Node* components);
 
     // Each returns empty after reporting why the part cannot be read (a failed reference, a
     // missing name, a location that is none of path, query, header, cookie, ...).

@@ -68,7 +68,8 @@ std::string percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -103,13 +104,15 @@ References::Target References::resolve(const Node& object) {
 References::Target References::resolveReference(std::string_view text, const Node& ref, Severity severity) {
     const std::size_t hash = text.find('#');
     const std::string_view uri = text.substr(0, hash);
-    const std::string_view fragment = hash == std::string_view::npos ? std::string_view() : text.substr(hash + 1);
+    const std::string_view fragment =
+        hash == std::string_view::npos ? std::string_view() : text.substr(hash + 1);
 
     if (hasScheme(uri)) {
         if (m_remoteReported.insert(std::string(uri)).second) {
-            m_diagnostics.warning(ref.location(), "remote reference " + quoteText(text) +
-                                                      " is not fetched: what it names is left out (bundle the "
-                                                      "document into one file to keep it)");
+            m_diagnostics.warning(ref.location(),
+                                  "remote reference " + quoteText(text) +
+                                      " is not fetched: what it names is left out (bundle the "
+                                      "document into one file to keep it)");
         }
         return {nullptr, Failure::Remote};
     }
@@ -153,8 +156,9 @@ References::Target References::resolveReference(std::string_view text, const Nod
                 next = current->items()[*index];
         }
         if (!next) {
-            return dangling(ref, text, "there is no " + quoteText(token) + " in " +
-                                     quoteText(document->file().displayName() + "#" + current->pointer()),
+            return dangling(ref, text,
+                            "there is no " + quoteText(token) + " in " +
+                                quoteText(document->file().displayName() + "#" + current->pointer()),
                             severity);
         }
         current = next;
@@ -174,9 +178,8 @@ References::Target References::follow(const Node& object, bool (*stopAt)(const N
         const auto seen = std::find(chain.begin(), chain.end(), target.node);
         if (seen != chain.end()) {
             // Reported once for the cycle, at its first member, whichever use led here.
-            const Node* first = *std::min_element(seen, chain.end(), [](const Node* a, const Node* b) {
-                return describe(*a) < describe(*b);
-            });
+            const Node* first = *std::min_element(
+                seen, chain.end(), [](const Node* a, const Node* b) { return describe(*a) < describe(*b); });
             if (m_cyclesReported.insert(first).second) {
                 std::string path;
                 const auto start = std::find(seen, chain.end(), first);
@@ -185,9 +188,9 @@ References::Target References::follow(const Node& object, bool (*stopAt)(const N
                 for (auto it = seen; it != start; ++it)
                     path += describe(**it) + " -> ";
                 path += describe(*first);
-                m_diagnostics.error(first->find("$ref")->location(),
-                                    "the reference names itself through a cycle of references and nothing else: " +
-                                        path);
+                m_diagnostics.error(
+                    first->find("$ref")->location(),
+                    "the reference names itself through a cycle of references and nothing else: " + path);
             }
             return {nullptr, Failure::Dangling};
         }

@@ -56,8 +56,9 @@ const Schema* SchemaBuilder::schemaAt(const Node& node) {
     if (const auto found = m_byNode.find(&schemaNode); found != m_byNode.end())
         return found->second;
     if (!schemaNode.isMapping() && !schemaNode.isBool()) {
-        m_diagnostics.warning(schemaNode.location(), "a schema must be a mapping (or true or false); this one is "
-                                                     "read as any value");
+        m_diagnostics.warning(schemaNode.location(),
+                              "a schema must be a mapping (or true or false); this one is "
+                              "read as any value");
         return nullptr;
     }
     Schema& schema = m_model.m_schemaStore.emplace_back();
@@ -164,7 +165,8 @@ void SchemaBuilder::readObjectKeywords(Schema& schema, const Node& node) {
     }
     schema.required = stringListField(node, "required", m_diagnostics);
     for (Property& property : schema.properties)
-        property.required = std::find(schema.required.begin(), schema.required.end(), property.name) != schema.required.end();
+        property.required =
+            std::find(schema.required.begin(), schema.required.end(), property.name) != schema.required.end();
     if (const Node* extra = node.find("additionalProperties")) {
         using Kind = AdditionalProperties::Kind;
         if (const auto allowed = extra->toBool()) {
@@ -255,7 +257,8 @@ void SchemaBuilder::readDiscriminator(Schema& schema, const Node& node) {
         } else if (m_componentSchemas) {
             target = m_componentSchemas->find(value);
             if (!target) {
-                m_diagnostics.warning(member.value->location(), "the discriminator value " + quoteText(member.key) +
+                m_diagnostics.warning(member.value->location(), "the discriminator value " +
+                                                                    quoteText(member.key) +
                                                                     " names no schema: " + quoteText(value));
             }
         }

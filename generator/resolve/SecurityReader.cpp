@@ -33,7 +33,8 @@ std::optional<OAuthFlow> readFlow(const Node& flows, std::string_view key, Diagn
 
 } // namespace
 
-std::optional<SecurityScheme> readSecurityScheme(std::string_view name, const Node& node, Diagnostics& diagnostics) {
+std::optional<SecurityScheme> readSecurityScheme(std::string_view name, const Node& node,
+                                                 Diagnostics& diagnostics) {
     SecurityScheme scheme;
     scheme.source = &node;
     scheme.name = std::string(name);
@@ -44,7 +45,8 @@ std::optional<SecurityScheme> readSecurityScheme(std::string_view name, const No
     scheme.description = stringField(node, "description", diagnostics);
     const std::string type = stringField(node, "type", diagnostics);
     auto leftOut = [&](const std::string& why) {
-        diagnostics.warning(node.location(), "the security scheme " + quoteText(name) + " is left out: " + why);
+        diagnostics.warning(node.location(),
+                            "the security scheme " + quoteText(name) + " is left out: " + why);
         return std::nullopt;
     };
     if (type == "apiKey") {
@@ -96,7 +98,8 @@ std::vector<SecurityRequirement> readSecurityRequirements(const Node& list, cons
     }
     for (const Node* alternative : list.items()) {
         if (!alternative->isMapping()) {
-            reportIgnored(*alternative, "security", "a list of mappings from scheme names to scopes", diagnostics);
+            reportIgnored(*alternative, "security", "a list of mappings from scheme names to scopes",
+                          diagnostics);
             continue;
         }
         SecurityRequirement requirement;
@@ -105,8 +108,8 @@ std::vector<SecurityRequirement> readSecurityRequirements(const Node& list, cons
             const SecurityScheme* scheme = components.securityScheme(member.key);
             if (!scheme) {
                 diagnostics.warning(keyLocation(*alternative, member),
-                                    "the security requirement names the unknown scheme " + quoteText(member.key) +
-                                        "; this alternative is left out");
+                                    "the security requirement names the unknown scheme " +
+                                        quoteText(member.key) + "; this alternative is left out");
                 known = false;
                 break;
             }

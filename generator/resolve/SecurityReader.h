@@ -14,7 +14,8 @@ namespace VessaOpenApiGen {
 
 // The scheme defined at node (already followed past any $ref) under the given name; empty, with a
 // warning, when its type is unknown or a field it needs is missing.
-std::optional<SecurityScheme> readSecurityScheme(std::string_view name, const Node& node, Diagnostics& diagnostics);
+std::optional<SecurityScheme> readSecurityScheme(std::string_view name, const Node& node,
+                                                 Diagnostics& diagnostics);
 
 // A "security" list: each entry an alternative, each alternative the schemes it needs with their
 // scopes. An alternative that names an unknown scheme is reported and left out.

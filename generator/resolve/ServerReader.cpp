@@ -25,9 +25,8 @@ ServerVariable readVariable(const Member& member, Diagnostics& diagnostics) {
                                                  " has no default; the empty string is used");
     }
     variable.defaultValue = stringField(node, "default", diagnostics);
-    if (!variable.enumValues.empty() &&
-        std::find(variable.enumValues.begin(), variable.enumValues.end(), variable.defaultValue) ==
-            variable.enumValues.end()) {
+    if (!variable.enumValues.empty() && std::find(variable.enumValues.begin(), variable.enumValues.end(),
+                                                  variable.defaultValue) == variable.enumValues.end()) {
         diagnostics.warning(node.location(), "the default " + quoteText(variable.defaultValue) +
                                                  " of the server variable " + quoteText(variable.name) +
                                                  " is not one of its values");
@@ -55,7 +54,8 @@ std::vector<Server> readServers(const Node& object, Diagnostics& diagnostics) {
             for (const Member& member : variables->members())
                 server.variables.push_back(readVariable(member, diagnostics));
         }
-        for (std::size_t open = server.url.find('{'); open != std::string::npos; open = server.url.find('{', open + 1)) {
+        for (std::size_t open = server.url.find('{'); open != std::string::npos;
+             open = server.url.find('{', open + 1)) {
             const std::size_t close = server.url.find('}', open);
             if (close == std::string::npos)
                 break;
@@ -63,7 +63,8 @@ std::vector<Server> readServers(const Node& object, Diagnostics& diagnostics) {
             if (std::none_of(server.variables.begin(), server.variables.end(),
                              [&](const ServerVariable& v) { return v.name == name; })) {
                 diagnostics.warning(item->find("url")->location(), "the server URL uses the variable " +
-                                                                       quoteText(name) + ", which it does not define");
+                                                                       quoteText(name) +
+                                                                       ", which it does not define");
             }
         }
     }

@@ -33,8 +33,8 @@ RunResult run(std::vector<std::string> arguments) {
 
 TEST(CommandLine, ReadsEveryOption) {
     Options options;
-    const char* argv[] = {"vessa-openapi-gen", "api.yaml", "-o", "out", "--namespace", "Acme::Client",
-                          "--tags", "pets,store", "--progress"};
+    const char* argv[] = {"vessa-openapi-gen", "api.yaml", "-o",         "out",       "--namespace",
+                          "Acme::Client",      "--tags",   "pets,store", "--progress"};
     std::ostringstream out, err;
     EXPECT_EQ(parseCommandLine(9, argv, options, out, err), std::nullopt) << err.str();
     EXPECT_EQ(options.input, "api.yaml");

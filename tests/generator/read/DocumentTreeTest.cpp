@@ -62,12 +62,14 @@ TEST(DocumentTree, NodesKnowTheirPointerLineAndColumn) {
     EXPECT_EQ(jsonAt.position(), "api.json:5:34");
     const Location yamlAt = yaml->root()->find("nested")->find("k~ey/x")->find("inner")->location();
     EXPECT_EQ(yamlAt.position(), "api.yaml:8:12");
-    EXPECT_EQ(formatDiagnostic({Severity::Warning, yamlAt, "m"}), "api.yaml:8:12: warning: m [#/nested/k~0ey~1x/inner]");
+    EXPECT_EQ(formatDiagnostic({Severity::Warning, yamlAt, "m"}),
+              "api.yaml:8:12: warning: m [#/nested/k~0ey~1x/inner]");
 }
 
 TEST(DocumentTree, ColumnsCountCharactersNotBytes) {
     Diagnostics diagnostics;
-    auto yaml = parse("title: \"\xC3\xA9t\xC3\xA9\"\nx: {\xE2\x82\xAC: 1, k: 2}\n", Syntax::Yaml, diagnostics, "u.yaml");
+    auto yaml = parse("title: \"\xC3\xA9t\xC3\xA9\"\nx: {\xE2\x82\xAC: 1, k: 2}\n", Syntax::Yaml, diagnostics,
+                      "u.yaml");
     ASSERT_TRUE(yaml);
     EXPECT_EQ(yaml->root()->find("x")->find("k")->location().position(), "u.yaml:2:14");
 }

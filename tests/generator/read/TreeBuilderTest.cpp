@@ -1,6 +1,6 @@
 // Limits and rules that both syntaxes share: the nesting depth, and one value per key.
-#include "generator/support/GeneratorTest.h"
 #include "read/TreeBuilder.h"
+#include "generator/support/GeneratorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ TEST(TreeBuilder, DeepNestingIsRefusedWithALocatedError) {
         Diagnostics diagnostics;
         EXPECT_EQ(parse(text, syntax, diagnostics, "deep.yaml"), nullptr);
         ASSERT_EQ(diagnostics.errorCount(), 1u);
-        EXPECT_NE(joined(diagnostics).find("error: the document nests deeper than 512 levels"), std::string::npos)
+        EXPECT_NE(joined(diagnostics).find("error: the document nests deeper than 512 levels"),
+                  std::string::npos)
             << joined(diagnostics).substr(0, 200);
     }
     // Exactly at the limit is fine.

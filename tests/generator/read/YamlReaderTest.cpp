@@ -1,7 +1,7 @@
 // YAML 1.2 reading: how plain scalars read, anchors, aliases and merge keys, and input that must be
 // refused with a located error (broken syntax, alias bombs, text that is not UTF-8).
-#include "generator/support/GeneratorTest.h"
 #include "read/YamlReader.h"
+#include "generator/support/GeneratorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,20 @@ namespace {
 TEST(YamlReader, PlainScalarsFollowTheCoreSchema) {
     using Type = Node::ScalarType;
     const std::pair<const char*, Type> cases[] = {
-        {"yes", Type::String},   {"on", Type::String},      {"No", Type::String},     {"y", Type::String},
-        {"true", Type::Bool},    {"FALSE", Type::Bool},     {"~", Type::Null},        {"", Type::Null},
-        {"Null", Type::Null},    {"nil", Type::String},     {"0x1F", Type::Integer},  {"0o17", Type::Integer},
-        {"012", Type::Integer},  {"-3", Type::Integer},     {"+3", Type::Integer},    {"1_000", Type::String},
-        {"3.0", Type::Float},    {"3.0.1", Type::String},   {".5", Type::Float},      {"1e5", Type::Float},
-        {"1.", Type::Float},     {"-.inf", Type::Float},    {".NaN", Type::Float},    {"e5", Type::String},
-        {"1e", Type::String},    {"2001-01-01", Type::String}, {"0x", Type::String},  {"-", Type::String},
+        {"yes", Type::String},   {"on", Type::String},
+        {"No", Type::String},    {"y", Type::String},
+        {"true", Type::Bool},    {"FALSE", Type::Bool},
+        {"~", Type::Null},       {"", Type::Null},
+        {"Null", Type::Null},    {"nil", Type::String},
+        {"0x1F", Type::Integer}, {"0o17", Type::Integer},
+        {"012", Type::Integer},  {"-3", Type::Integer},
+        {"+3", Type::Integer},   {"1_000", Type::String},
+        {"3.0", Type::Float},    {"3.0.1", Type::String},
+        {".5", Type::Float},     {"1e5", Type::Float},
+        {"1.", Type::Float},     {"-.inf", Type::Float},
+        {".NaN", Type::Float},   {"e5", Type::String},
+        {"1e", Type::String},    {"2001-01-01", Type::String},
+        {"0x", Type::String},    {"-", Type::String},
         {".", Type::String},     {"0b101", Type::String},
     };
     for (const auto& [text, type] : cases)
@@ -30,7 +37,8 @@ TEST(YamlReader, PlainScalarsFollowTheCoreSchema) {
 
 TEST(YamlReader, QuotedAndBlockScalarsAreStringsAndSayTheyWereQuoted) {
     Diagnostics diagnostics;
-    auto document = parse("a: 'true'\nb: \"12\"\nc: |\n  line\nd: !!str 12\ne: ! 5\nf: on\n", Syntax::Yaml, diagnostics);
+    auto document =
+        parse("a: 'true'\nb: \"12\"\nc: |\n  line\nd: !!str 12\ne: ! 5\nf: on\n", Syntax::Yaml, diagnostics);
     ASSERT_TRUE(document) << joined(diagnostics);
     EXPECT_EQ(dump(*document->root()), R"({a:q"true",b:q"12",c:q"line
 ",d:s"12",e:s"5",f:s"on",})");
@@ -71,8 +79,10 @@ quotedKey:
 
 TEST(YamlReader, RefusedInputGetsALocatedError) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a: 1\nb: [1, 2\nc: 3\n", "bad.yaml:4:1: error: invalid YAML: flow sequence without a closing bracket"},
-        {"a: 1\nb: \"open\n", "bad.yaml:2:5: error: invalid YAML: double-quoted scalar without closing quote"},
+        {"a: 1\nb: [1, 2\nc: 3\n",
+         "bad.yaml:4:1: error: invalid YAML: flow sequence without a closing bracket"},
+        {"a: 1\nb: \"open\n",
+         "bad.yaml:2:5: error: invalid YAML: double-quoted scalar without closing quote"},
         {"a: *nowhere\n", "bad.yaml:1:4: error: alias \"*nowhere\" names no anchor [#]"},
         {"a: &loop\n  b: *loop\n", "bad.yaml:2:6: error: alias \"*loop\" is inside the node it names [#/a]"},
         {"? [1, 2]\n: v\n", "bad.yaml:1:3: error: a mapping key must be a scalar [#]"},

@@ -1,6 +1,6 @@
 // The version check that comes before anything else is read from a document.
-#include "generator/support/GeneratorTest.h"
 #include "resolve/OpenApiVersion.h"
+#include "generator/support/GeneratorTest.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,11 @@ TEST(OpenApiVersion, ReadsThreeZeroAndThreeOneAndRefusesTheRestWithAReason) {
          "v:2:10: error: this is a Swagger \"2.0\" document; vessa-openapi-gen reads OpenAPI 3.0 and 3.1 "
          "(hint: convert it to OpenAPI 3 first, with any Swagger 2.0 to OpenAPI 3 converter) [#/swagger]"},
         {"openapi: 3.2.0", std::nullopt,
-         "v:1:10: error: unsupported OpenAPI version \"3.2.0\": vessa-openapi-gen reads 3.0.x and 3.1.x [#/openapi]"},
+         "v:1:10: error: unsupported OpenAPI version \"3.2.0\": vessa-openapi-gen reads 3.0.x and 3.1.x "
+         "[#/openapi]"},
         {"openapi: 3.10.0", std::nullopt,
-         "v:1:10: error: unsupported OpenAPI version \"3.10.0\": vessa-openapi-gen reads 3.0.x and 3.1.x [#/openapi]"},
+         "v:1:10: error: unsupported OpenAPI version \"3.10.0\": vessa-openapi-gen reads 3.0.x and 3.1.x "
+         "[#/openapi]"},
         {"info: {}", std::nullopt,
          "v:1:1: error: not an OpenAPI document: it has no \"openapi\" version field [#]"},
         {"[1]", std::nullopt, "v:1:1: error: not an OpenAPI document: the top level is not a mapping [#]"},

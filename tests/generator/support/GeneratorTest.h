@@ -4,8 +4,13 @@
 
 #include "diagnostics/Diagnostics.h"
 #include "read/DocumentReader.h"
+#include "resolve/Resolver.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +27,10 @@ inline std::filesystem::path toolsModulesDir() {
            "node_modules";
 }
 
-inline std::unique_ptr<VessaOpenApiGen::Document> parse(const std::string& text, VessaOpenApiGen::Syntax syntax,
-                                                         VessaOpenApiGen::Diagnostics& diagnostics,
-                                                         const std::string& name = "test") {
+inline std::unique_ptr<VessaOpenApiGen::Document> parse(const std::string& text,
+                                                        VessaOpenApiGen::Syntax syntax,
+                                                        VessaOpenApiGen::Diagnostics& diagnostics,
+                                                        const std::string& name = "test") {
     return VessaOpenApiGen::parseDocument(
         std::make_unique<VessaOpenApiGen::SourceFile>(name, name, text, syntax), diagnostics);
 }
@@ -54,11 +60,21 @@ inline std::string dump(const VessaOpenApiGen::Node& node) {
         out += ']';
     } else {
         switch (node.scalarType()) {
-        case Type::String: out += node.isQuoted() ? "q" : "s"; break;
-        case Type::Null: out += "n"; break;
-        case Type::Bool: out += "b"; break;
-        case Type::Integer: out += "i"; break;
-        case Type::Float: out += "f"; break;
+        case Type::String:
+            out += node.isQuoted() ? "q" : "s";
+            break;
+        case Type::Null:
+            out += "n";
+            break;
+        case Type::Bool:
+            out += "b";
+            break;
+        case Type::Integer:
+            out += "i";
+            break;
+        case Type::Float:
+            out += "f";
+            break;
         }
         out += '"' + std::string(node.text()) + '"';
     }
@@ -69,6 +85,87 @@ inline std::string joined(const VessaOpenApiGen::Diagnostics& diagnostics) {
     std::string out;
     for (const std::string& line : messages(diagnostics))
         out += line + '\n';
+    return out;
+}
+
+// Resolves a file of tests/generator/documents (named in diagnostics by its path there).
+inline std::unique_ptr<VessaOpenApiGen::ApiModel> resolveFile(const std::string& name,
+                                                              VessaOpenApiGen::Diagnostics& diagnostics,
+                                                              const std::vector<std::string>& tags = {}) {
+    return VessaOpenApiGen::resolveDocument(documentsDir() / name, name, tags, diagnostics);
+}
+
+// Writes text into a fresh file of the test's temporary folder and resolves it.
+inline std::unique_ptr<VessaOpenApiGen::ApiModel>
+resolveText(const std::string& text, const std::string& fileName, VessaOpenApiGen::Diagnostics& diagnostics) {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vessa-generator-tests" /
+                                      (std::string(test->test_suite_name()) + "." + test->name());
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / fileName, std::ios::binary) << text;
+    return VessaOpenApiGen::resolveDocument(dir / fileName, fileName, {}, diagnostics);
+}
+
+// The node as JSON text with every mapping's members in reverse order: the same document to any
+// reader that keeps no order it should not.
+inline std::string reversedJson(const VessaOpenApiGen::Node& node) {
+    using Type = VessaOpenApiGen::Node::ScalarType;
+    auto string = [](std::string_view text) {
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out + "\"";
+    };
+    if (node.isMapping()) {
+        std::string out = "{";
+        const auto members = node.members();
+        for (auto it = members.rbegin(); it != members.rend(); ++it)
+            out += (it == members.rbegin() ? "" : ",") + string(it->key) + ":" + reversedJson(*it->value);
+        return out + "}";
+    }
+    if (node.isSequence()) {
+        std::string out = "[";
+        for (const auto* item : node.items())
+            out += (out.size() > 1 ? "," : "") + reversedJson(*item);
+        return out + "]";
+    }
+    const bool jsonNumber = node.text().find_first_not_of("0123456789+-.eE") == std::string_view::npos;
+    switch (node.scalarType()) {
+    case Type::Null:
+        return "null";
+    case Type::Bool:
+        return *node.toBool() ? "true" : "false";
+    case Type::Integer:
+    case Type::Float:
+        return jsonNumber && !node.text().starts_with('+') ? std::string(node.text()) : string(node.text());
+    case Type::String:
+        break;
+    }
+    return string(node.text());
+}
+
+// Every schema's name by where it is defined (its pointer, and its file when that is not the
+// document itself), which no key order moves.
+inline std::map<std::string, std::string> namesByPlace(const VessaOpenApiGen::ApiModel& model) {
+    std::map<std::string, std::string> out;
+    const auto* root = &model.documents().front()->file();
+    for (const auto* schema : model.schemas()) {
+        const auto& file = schema->source->file();
+        const std::string where =
+            &file == root ? "" : std::filesystem::path(file.displayName()).filename().string();
+        out[where + "#" + schema->source->pointer()] = schema->name;
+    }
     return out;
 }
 
