@@ -5,6 +5,8 @@
 #include "resolve/SecurityReader.h"
 #include "resolve/ServerReader.h"
 
+#include <VessaCore/VByteArray.h>
+
 #include <algorithm>
 
 namespace VessaOpenApiGen {
@@ -63,6 +65,13 @@ void ModelBuilder::build(const ProgressCallback& progress) {
     for (std::size_t i = 0; i < m_tags.size(); ++i) {
         if (!m_tagUsed[i])
             m_diagnostics.warning({}, "no operation has the tag " + quoteText(m_tags[i]));
+    }
+    if (m_ignoredHeaders > 0) {
+        m_diagnostics.warning(m_firstIgnoredHeader,
+                              std::to_string(m_ignoredHeaders) +
+                                  " header parameters named Accept, Content-Type or Authorization are ignored, as "
+                                  "OpenAPI says: the media types and security schemes set these headers (this is "
+                                  "the first)");
     }
     m_schemas.finish();
     nameSchemas(m_model.m_schemaStore, m_namingComponents, m_root.file());
@@ -205,6 +214,26 @@ void ModelBuilder::readPathItem(const Member& path, std::size_t& done, std::size
         if (progress)
             progress(++done, total);
     }
+}
+
+void ModelBuilder::dropHeadersSetElsewhere(Operation& operation) {
+    using Vessa::asciiEqualsIgnoreCase;
+    const bool schemeSetsAuthorization = std::any_of(operation.security.begin(), operation.security.end(),
+                                                     [](const SecurityRequirement& r) { return !r.empty(); });
+    std::erase_if(operation.parameters, [&](const Parameter& parameter) {
+        if (parameter.in != ParameterLocation::Header)
+            return false;
+        const bool mediaType =
+            asciiEqualsIgnoreCase(parameter.name, "Accept") || asciiEqualsIgnoreCase(parameter.name, "Content-Type");
+        // Where no security scheme covers the operation, its Authorization parameter is the only way
+        // to authenticate: it stays.
+        const bool authorization = asciiEqualsIgnoreCase(parameter.name, "Authorization") && schemeSetsAuthorization;
+        if (!mediaType && !authorization)
+            return false;
+        if (m_ignoredHeaders++ == 0)
+            m_firstIgnoredHeader = parameter.location();
+        return true;
+    });
 }
 
 bool ModelBuilder::wanted(const Node& operation) {
@@ -355,6 +384,7 @@ void ModelBuilder::readOperation(HttpMethod method, const Member& path, const No
     } else {
         operation.security = m_model.security;
     }
+    dropHeadersSetElsewhere(operation);
     operation.servers = readServers(node, m_diagnostics);
     operation.serverLevel = Operation::ServerLevel::Operation;
     if (operation.servers.empty()) {

@@ -42,6 +42,9 @@ private:
     // without it, and a path variable it leaves open is assumed to be a string.
     std::vector<Parameter> readParameterList(const Node& object);
     bool wanted(const Node& operation);
+    // Header parameters that OpenAPI sets elsewhere go: Accept and Content-Type (the media types),
+    // and Authorization where a security scheme covers the operation.
+    void dropHeadersSetElsewhere(Operation& operation);
 
     ApiModel& m_model;
     Diagnostics& m_diagnostics;
@@ -51,6 +54,8 @@ private:
     std::vector<std::string> m_tags;
     std::vector<bool> m_tagUsed;
     std::vector<NamedSchema> m_namingComponents; // the component keys that name their schemas
+    std::size_t m_ignoredHeaders = 0;            // reported once, at the first
+    Location m_firstIgnoredHeader;
     References m_references;
     SchemaBuilder m_schemas;
     OperationParts m_parts;

@@ -2,21 +2,13 @@
 
 #include "resolve/Fields.h"
 
+#include <VessaCore/VByteArray.h>
+
 #include <cctype>
 
 namespace VessaOpenApiGen {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 std::optional<ParameterLocation> locationFromName(std::string_view name) {
     for (ParameterLocation location : {ParameterLocation::Path, ParameterLocation::Query,
@@ -137,16 +129,6 @@ std::optional<Parameter> OperationParts::parameter(const Node& node) {
         return std::nullopt;
     }
     parameter.in = *location;
-    if (parameter.in == ParameterLocation::Header &&
-        (equalsIgnoringCase(parameter.name, "Accept") || equalsIgnoringCase(parameter.name, "Content-Type") ||
-         equalsIgnoringCase(parameter.name, "Authorization"))) {
-        // OpenAPI has these described elsewhere: by the media types and the security schemes.
-        m_diagnostics.warning(p.location(),
-                              "the header parameter " + quoteText(parameter.name) +
-                                  " is ignored, as OpenAPI says: media types and security schemes "
-                                  "set it");
-        return std::nullopt;
-    }
     parameter.description =
         followed->description.empty() ? stringField(p, "description", m_diagnostics) : followed->description;
     parameter.required = boolField(p, "required", false, m_diagnostics);
@@ -210,15 +192,7 @@ std::optional<Response> OperationParts::response(const Node& node, const Respons
     response.componentName = followed->componentName;
     response.description =
         followed->description.empty() ? stringField(r, "description", m_diagnostics) : followed->description;
-    if (const Node* headers = mappingField(r, "headers", m_diagnostics)) {
-        for (const Member& member : headers->members()) {
-            // The media type is the body's business, not a header to model.
-            if (equalsIgnoringCase(member.key, "Content-Type"))
-                continue;
-            if (auto header = this->header(member.key, *member.value))
-                response.headers.push_back(std::move(*header));
-        }
-    }
+    response.headers = headers(r);
     response.content = content(r);
     return response;
 }
@@ -242,6 +216,20 @@ std::optional<Header> OperationParts::header(std::string_view name, const Node& 
     else
         header.content = content(h);
     return header;
+}
+
+std::vector<Header> OperationParts::headers(const Node& object) {
+    std::vector<Header> out;
+    if (const Node* headers = mappingField(object, "headers", m_diagnostics)) {
+        for (const Member& member : headers->members()) {
+            // The media type is the body's business, not a header to model.
+            if (Vessa::asciiEqualsIgnoreCase(member.key, "Content-Type"))
+                continue;
+            if (auto header = this->header(member.key, *member.value))
+                out.push_back(std::move(*header));
+        }
+    }
+    return out;
 }
 
 std::vector<MediaType> OperationParts::content(const Node& object) {
@@ -289,14 +277,7 @@ Encoding OperationParts::encoding(const Member& member) {
         readStyle(node, ParameterStyle::Form, ParameterLocation::Query, "form fields", m_diagnostics);
     encoding.explode = boolField(node, "explode", encoding.style == ParameterStyle::Form, m_diagnostics);
     encoding.allowReserved = boolField(node, "allowReserved", false, m_diagnostics);
-    if (const Node* headers = mappingField(node, "headers", m_diagnostics)) {
-        for (const Member& header : headers->members()) {
-            if (equalsIgnoringCase(header.key, "Content-Type"))
-                continue;
-            if (auto read = this->header(header.key, *header.value))
-                encoding.headers.push_back(std::move(*read));
-        }
-    }
+    encoding.headers = headers(node);
     return encoding;
 }
 

@@ -29,6 +29,8 @@ public:
     std::optional<RequestBody> requestBody(const Node& node);
     std::optional<Response> response(const Node& node, const ResponseStatus& status);
     std::optional<Header> header(std::string_view name, const Node& node);
+    // The "headers" of a response or an encoding; Content-Type is left out, as OpenAPI says.
+    std::vector<Header> headers(const Node& object);
     std::vector<MediaType> content(const Node& object);
     std::vector<Example> examples(const Node& object);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace VessaOpenApiGen {
@@ -168,36 +169,62 @@ References::Target References::resolveReference(std::string_view text, const Nod
     }
 }
 
+void References::reportCycle(const std::vector<const Node*>& chain, std::size_t start) {
+    // Reported once for the cycle, at its first member, whichever use led here.
+    const auto begin = chain.begin() + static_cast<std::ptrdiff_t>(start);
+    const auto first =
+        std::min_element(begin, chain.end(), [](const Node* a, const Node* b) { return describe(*a) < describe(*b); });
+    if (!m_cyclesReported.insert(*first).second)
+        return;
+    // The cycle from its first member round to it again, the middle left out of a long one.
+    std::vector<const Node*> cycle(first, chain.end());
+    cycle.insert(cycle.end(), begin, first);
+    constexpr std::size_t shown = 8;
+    std::string path;
+    for (std::size_t i = 0; i < cycle.size() && i < shown; ++i)
+        path += describe(*cycle[i]) + " -> ";
+    if (cycle.size() > shown)
+        path += "... (" + std::to_string(cycle.size()) + " references) -> ";
+    path += describe(**first);
+    m_diagnostics.error((*first)->find("$ref")->location(),
+                        "the reference names itself through a cycle of references and nothing else: " + path);
+}
+
 References::Target References::follow(const Node& object, bool (*stopAt)(const Node&)) {
+    auto stops = [&](const Node& node) { return !isReference(node) || (stopAt && stopAt(node)); };
+    if (stops(object))
+        return {&object};
+    // Every chain is walked once: what each of its references leads to is kept.
+    if (const auto known = m_followed.find({&object, stopAt}); known != m_followed.end())
+        return known->second;
     std::vector<const Node*> chain{&object};
-    const Node* current = &object;
-    while (isReference(*current) && !(stopAt && stopAt(*current))) {
-        const Target target = resolve(*current);
-        if (!target.node)
-            return target;
-        const auto seen = std::find(chain.begin(), chain.end(), target.node);
-        if (seen != chain.end()) {
-            // Reported once for the cycle, at its first member, whichever use led here.
-            const Node* first = *std::min_element(
-                seen, chain.end(), [](const Node* a, const Node* b) { return describe(*a) < describe(*b); });
-            if (m_cyclesReported.insert(first).second) {
-                std::string path;
-                const auto start = std::find(seen, chain.end(), first);
-                for (auto it = start; it != chain.end(); ++it)
-                    path += describe(**it) + " -> ";
-                for (auto it = seen; it != start; ++it)
-                    path += describe(**it) + " -> ";
-                path += describe(*first);
-                m_diagnostics.error(
-                    first->find("$ref")->location(),
-                    "the reference names itself through a cycle of references and nothing else: " + path);
-            }
-            return {nullptr, Failure::Dangling};
+    std::unordered_map<const Node*, std::size_t> position{{&object, 0}};
+    Target result;
+    while (true) {
+        const Target target = resolve(*chain.back());
+        if (!target.node) {
+            result = target;
+            break;
         }
+        if (const auto seen = position.find(target.node); seen != position.end()) {
+            reportCycle(chain, seen->second);
+            result = {nullptr, Failure::Dangling};
+            break;
+        }
+        if (stops(*target.node)) {
+            result = target;
+            break;
+        }
+        if (const auto known = m_followed.find({target.node, stopAt}); known != m_followed.end()) {
+            result = known->second;
+            break;
+        }
+        position.emplace(target.node, chain.size());
         chain.push_back(target.node);
-        current = target.node;
     }
-    return {current};
+    for (const Node* node : chain)
+        m_followed.emplace(std::make_pair(node, stopAt), result);
+    return result;
 }
 
 } // namespace VessaOpenApiGen

@@ -9,7 +9,11 @@
 #include "read/Node.h"
 #include "resolve/DocumentSet.h"
 
+#include <functional>
 #include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -44,11 +48,21 @@ public:
 
 private:
     Target dangling(const Node& ref, std::string_view text, const std::string& why, Severity severity);
+    // chain[start..] is a cycle of references.
+    void reportCycle(const std::vector<const Node*>& chain, std::size_t start);
+
+    using FollowKey = std::pair<const Node*, bool (*)(const Node&)>;
+    struct FollowKeyHash {
+        std::size_t operator()(const FollowKey& key) const {
+            return std::hash<const Node*>()(key.first) ^ (std::hash<bool (*)(const Node&)>()(key.second) << 1);
+        }
+    };
 
     DocumentSet& m_documents;
     Diagnostics& m_diagnostics;
     std::set<std::string, std::less<>> m_remoteReported;
     std::set<const Node*> m_cyclesReported;
+    std::unordered_map<FollowKey, Target, FollowKeyHash> m_followed;
 };
 
 // Percent-decoding of a URI component ("%7B" → "{"); malformed escapes are kept as written.

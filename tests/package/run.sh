@@ -21,3 +21,9 @@ pc=$(find "$prefix/install" -name VessaOpenApiCommon.pc -printf '%h')
 "${CXX:-c++}" $flags "$here/consumer.cpp" -o "$prefix/consumer-pkg-config" \
   $(PKG_CONFIG_PATH="$pc" pkg-config --cflags --libs VessaOpenApiCommon)
 "$prefix/consumer-pkg-config"
+
+# The generator installs into bin/ and finds the installed libraries by itself.
+generator="$prefix/install/bin/vessa-openapi-gen"
+if [ -e "$build/generator/vessa-openapi-gen" ]; then
+  env -u LD_LIBRARY_PATH "$generator" "$here/../generator/documents/minimal.yaml" -o "$prefix/generated" > /dev/null
+fi

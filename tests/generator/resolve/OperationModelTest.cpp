@@ -69,16 +69,18 @@ TEST_F(OperationModel, PathParametersMergeAndDefaultsFollowTheLocation) {
     EXPECT_EQ(items.nameParts,
               (std::vector<std::string>{"get", "stores", "by", "storeId", "items", "by", "itemId"}));
     EXPECT_EQ(describe(items.parameters),
-              (std::vector<std::string>{"itemId:path:simple:required", "storeId:path:simple:required"}));
-    EXPECT_EQ(items.parameters[1].schema, nullptr);
+              (std::vector<std::string>{"itemId:path:simple:required", "authorization:header:simple",
+                                        "storeId:path:simple:required"}));
+    EXPECT_EQ(items.parameters[2].schema, nullptr);
 
     const std::string all = joined(diagnostics);
     for (const char* expected : {
-             "operations.yaml:25:11: warning: the header parameter \"Accept\" is ignored",
+             "operations.yaml:25:11: warning: 2 header parameters named Accept, Content-Type or Authorization are "
+             "ignored, as OpenAPI says: the media types and security schemes set these headers (this is the first)",
              "operations.yaml:27:41: warning: the style \"matrix\" does not apply to query parameters; form "
              "is used",
-             "operations.yaml:71:11: warning: the path parameter \"ghost\" is not in the path",
-             "operations.yaml:69:7: warning: the path variable \"{storeId}\" of GET "
+             "operations.yaml:73:11: warning: the path parameter \"ghost\" is not in the path",
+             "operations.yaml:71:7: warning: the path variable \"{storeId}\" of GET "
              "/stores/{storeId}/items/{itemId} "
              "has no parameter; a required string parameter is assumed",
          })
