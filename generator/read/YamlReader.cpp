@@ -72,12 +72,23 @@ struct EventFree {
     void operator()(fy_event* event) const { fy_parser_event_free(parser, event); }
 };
 
-std::string_view tokenText(fy_token* token) {
+struct IterDeleter {
+    void operator()(fy_token_iter* iter) const { fy_token_iter_destroy(iter); }
+};
+
+// A token's text, read through an iterator into `out`: fy_token_get_text keeps what it decodes in
+// the token, and libfyaml 0.7 loses that copy when a parse error follows.
+std::string_view readTokenText(fy_token* token, fy_token_iter* iter, std::string& out) {
+    out.clear();
     if (!token)
-        return {};
-    std::size_t length = 0;
-    const char* text = fy_token_get_text(token, &length);
-    return text ? std::string_view(text, length) : std::string_view();
+        return out;
+    fy_token_iter_start(token, iter);
+    const fy_iter_chunk* chunk = nullptr;
+    int error = 0;
+    while ((chunk = fy_token_iter_chunk_next(iter, chunk, &error)))
+        out.append(chunk->str, chunk->len);
+    fy_token_iter_finish(iter);
+    return out;
 }
 
 // The first error libfyaml collected, placed by its token when it has one.
@@ -98,8 +109,8 @@ void reportParseError(fy_diag* diag, const SourceFile& file, Diagnostics& diagno
 
 class YamlEvents {
 public:
-    YamlEvents(TreeBuilder& builder, const SourceFile& file, Diagnostics& diagnostics)
-        : m_builder(builder), m_file(file), m_diagnostics(diagnostics) {}
+    YamlEvents(TreeBuilder& builder, const SourceFile& file, Diagnostics& diagnostics, fy_token_iter* iter)
+        : m_builder(builder), m_file(file), m_diagnostics(diagnostics), m_iter(iter) {}
 
     // Returns false when an event could not be placed (the error is reported).
     bool handle(fy_event* event, bool& done) {
@@ -193,9 +204,14 @@ private:
         return true;
     }
 
+    // A token's text, valid until the next call.
+    std::string_view tokenText(fy_token* token) { return readTokenText(token, m_iter, m_text); }
+
     TreeBuilder& m_builder;
     const SourceFile& m_file;
     Diagnostics& m_diagnostics;
+    fy_token_iter* m_iter;
+    std::string m_text;
     std::unordered_map<std::string, const Node*> m_anchors;
     std::vector<std::string> m_open; // the anchor name of each open collection ("" for none)
     int m_documents = 0;
@@ -249,7 +265,12 @@ bool readYaml(TreeBuilder& builder, const SourceFile& file, Diagnostics& diagnos
         diagnostics.error({file.displayName(), 0, 0, {}, false}, "the YAML parser could not start");
         return false;
     }
-    YamlEvents events(builder, file, diagnostics);
+    std::unique_ptr<fy_token_iter, IterDeleter> iter(fy_token_iter_create(nullptr));
+    if (!iter) {
+        diagnostics.error({file.displayName(), 0, 0, {}, false}, "the YAML parser could not start");
+        return false;
+    }
+    YamlEvents events(builder, file, diagnostics, iter.get());
     bool done = false;
     while (!done) {
         std::unique_ptr<fy_event, EventFree> event(fy_parser_parse(parser.get()), EventFree{parser.get()});

@@ -86,6 +86,10 @@ TEST(YamlReader, RefusedInputGetsALocatedError) {
         {"a: *nowhere\n", "bad.yaml:1:4: error: alias \"*nowhere\" names no anchor [#]"},
         {"a: &loop\n  b: *loop\n", "bad.yaml:2:6: error: alias \"*loop\" is inside the node it names [#/a]"},
         {"? [1, 2]\n: v\n", "bad.yaml:1:3: error: a mapping key must be a scalar [#]"},
+        // A quoted scalar with escapes, then a fault: libfyaml 0.7 leaks what fy_token_get_text
+        // decodes in this case (the leak check of the sanitizer build sees it).
+        {"x: {a: [''''''''''''''''eu, us]}\n",
+         "bad.yaml:1:25: error: invalid YAML: missing comma in flow sequence"},
         {"a: \"\xFF\"\n", "bad.yaml:1:5: error: the file is not UTF-8 text (YAML must be)"},
         {"a: \"\xED\xA0\x80\"\n", "bad.yaml:1:5: error: the file is not UTF-8 text (YAML must be)"},
     };
