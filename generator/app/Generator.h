@@ -1,5 +1,5 @@
 // The generator's run: read → resolve → plan → emit → write, with the diagnostics of every stage
-// printed to err as they are found in document order.
+// printed to err at the end, in the order they were found.
 // Thread-safety: one run per thread.
 #pragma once
 

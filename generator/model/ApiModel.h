@@ -51,9 +51,10 @@ struct Tag : ModelObject {
 
 // A component schema under its key. Several keys may name one schema: a component that is only a
 // $ref is another name of what it refers to.
-struct NamedSchema {
+// source: the value under components/schemas (the $ref itself for another name).
+struct NamedSchema : ModelObject {
     std::string name;
-    const Schema* schema;
+    const Schema* schema = nullptr;
 };
 
 // The named definitions of components, in document order. Schemas are listed here by name;

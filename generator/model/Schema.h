@@ -56,13 +56,13 @@ struct Number {
     double value = 0;
 };
 
-struct Property {
+// source: the value under "properties" (the $ref itself when the property refers).
+struct Property : ModelObject {
     std::string name;               // the wire name, exactly as written
-    const Schema* schema = nullptr; // null only after a reported error
+    const Schema* schema = nullptr; // null only after a reported error: read as any value
     bool required = false;
-    // The description written at the property beside a $ref, else the schema's own ("" if none).
+    // The description written at the property beside a $ref; "" otherwise (the schema's applies).
     std::string description;
-    const Node* source = nullptr; // the value under "properties"
 };
 
 struct AdditionalProperties {

@@ -135,7 +135,10 @@ void ModelBuilder::readComponents() {
             const Schema* schema = m_schemas.schemaAt(*member.value);
             if (!schema)
                 continue;
-            components.schemas.push_back({std::string(member.key), schema});
+            NamedSchema& named = components.schemas.emplace_back();
+            named.source = member.value;
+            named.name = std::string(member.key);
+            named.schema = schema;
             // A key names the schema it defines, or the one its $ref names straight away (not
             // through another component: that is a further name of the same thing).
             if (schema->source == member.value || m_references.resolve(*member.value).node == schema->source)
