@@ -114,8 +114,11 @@ public:
 
     // Returns false when an event could not be placed (the error is reported).
     bool handle(fy_event* event, bool& done) {
+        // An empty scalar has no mark: it stands where the event before it ended.
         const fy_mark* mark = fy_event_start_mark(event);
-        const auto offset = static_cast<std::uint32_t>(mark ? mark->input_pos : 0);
+        const auto offset = static_cast<std::uint32_t>(mark ? mark->input_pos : m_lastEnd);
+        if (const fy_mark* end = fy_event_end_mark(event))
+            m_lastEnd = end->input_pos;
         switch (event->type) {
         case FYET_DOCUMENT_START:
             if (++m_documents > 1) {
@@ -212,6 +215,7 @@ private:
     Diagnostics& m_diagnostics;
     fy_token_iter* m_iter;
     std::string m_text;
+    std::size_t m_lastEnd = 0;
     std::unordered_map<std::string, const Node*> m_anchors;
     std::vector<std::string> m_open; // the anchor name of each open collection ("" for none)
     int m_documents = 0;

@@ -67,11 +67,12 @@ void ModelBuilder::build(const ProgressCallback& progress) {
             m_diagnostics.warning({}, "no operation has the tag " + quoteText(m_tags[i]));
     }
     if (m_ignoredHeaders > 0) {
-        m_diagnostics.warning(m_firstIgnoredHeader,
-                              std::to_string(m_ignoredHeaders) +
-                                  " header parameters named Accept, Content-Type or Authorization are ignored, as "
-                                  "OpenAPI says: the media types and security schemes set these headers (this is "
-                                  "the first)");
+        m_diagnostics.warning(
+            m_firstIgnoredHeader,
+            std::to_string(m_ignoredHeaders) +
+                " header parameters named Accept, Content-Type or Authorization are ignored, as "
+                "OpenAPI says: the media types and security schemes set these headers (this is "
+                "the first)");
     }
     m_schemas.finish();
     nameSchemas(m_model.m_schemaStore, m_namingComponents, m_root.file());
@@ -226,11 +227,12 @@ void ModelBuilder::dropHeadersSetElsewhere(Operation& operation) {
     std::erase_if(operation.parameters, [&](const Parameter& parameter) {
         if (parameter.in != ParameterLocation::Header)
             return false;
-        const bool mediaType =
-            asciiEqualsIgnoreCase(parameter.name, "Accept") || asciiEqualsIgnoreCase(parameter.name, "Content-Type");
+        const bool mediaType = asciiEqualsIgnoreCase(parameter.name, "Accept") ||
+                               asciiEqualsIgnoreCase(parameter.name, "Content-Type");
         // Where no security scheme covers the operation, its Authorization parameter is the only way
         // to authenticate: it stays.
-        const bool authorization = asciiEqualsIgnoreCase(parameter.name, "Authorization") && schemeSetsAuthorization;
+        const bool authorization =
+            asciiEqualsIgnoreCase(parameter.name, "Authorization") && schemeSetsAuthorization;
         if (!mediaType && !authorization)
             return false;
         if (m_ignoredHeaders++ == 0)

@@ -239,6 +239,13 @@ void nameSchemas(std::deque<Schema>& schemas, const std::vector<NamedSchema>& co
         if (const auto found = named.find(schema.source); found != named.end())
             schema.componentName = found->second;
         schema.nameParts = partsFor(schema, steps, rootFile, named);
+        // An empty key names nothing; a name made of nothing else is its file's.
+        std::erase(schema.nameParts, std::string());
+        if (schema.nameParts.empty()) {
+            const std::string stem =
+                std::filesystem::path(schema.source->file().displayName()).stem().string();
+            schema.nameParts.push_back(stem.empty() ? "schema" : stem);
+        }
         schema.name = joined(schema.nameParts);
         byName[schema.name].push_back(&schema);
     }

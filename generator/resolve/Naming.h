@@ -35,7 +35,8 @@ std::vector<std::string> operationNameParts(std::string_view operationId, HttpMe
 //   components/responses/NotFound/...                   {"NotFound", "Response"} (requestBodies: "Request",
 //                                                         parameters: "Parameter", headers: "Header")
 //   another file, whole                                  {"<file stem>"}
-// The media type is added after "Request" or "Response" where there are several. Names that come
+// The media type is added after "Request" or "Response" where there are several; empty keys add
+// nothing (a name of nothing else is the file's stem). Names that come
 // out equal are told apart by a further part "2", "3", ..., given in the order of their pointers,
 // components first; component schemas keep their names.
 void nameSchemas(std::deque<Schema>& schemas, const std::vector<NamedSchema>& components,

@@ -172,8 +172,8 @@ References::Target References::resolveReference(std::string_view text, const Nod
 void References::reportCycle(const std::vector<const Node*>& chain, std::size_t start) {
     // Reported once for the cycle, at its first member, whichever use led here.
     const auto begin = chain.begin() + static_cast<std::ptrdiff_t>(start);
-    const auto first =
-        std::min_element(begin, chain.end(), [](const Node* a, const Node* b) { return describe(*a) < describe(*b); });
+    const auto first = std::min_element(
+        begin, chain.end(), [](const Node* a, const Node* b) { return describe(*a) < describe(*b); });
     if (!m_cyclesReported.insert(*first).second)
         return;
     // The cycle from its first member round to it again, the middle left out of a long one.

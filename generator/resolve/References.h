@@ -11,11 +11,11 @@
 
 #include <functional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-#include <string>
-#include <string_view>
 
 namespace VessaOpenApiGen {
 
@@ -54,7 +54,8 @@ private:
     using FollowKey = std::pair<const Node*, bool (*)(const Node&)>;
     struct FollowKeyHash {
         std::size_t operator()(const FollowKey& key) const {
-            return std::hash<const Node*>()(key.first) ^ (std::hash<bool (*)(const Node&)>()(key.second) << 1);
+            return std::hash<const Node*>()(key.first) ^
+                   (std::hash<bool (*)(const Node&)>()(key.second) << 1);
         }
     };
 

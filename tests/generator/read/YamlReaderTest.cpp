@@ -115,6 +115,14 @@ TEST(YamlReader, AliasBombIsRefusedQuickly) {
     EXPECT_NE(joined(diagnostics).find("YAML aliases expand to more than 2000000 nodes"), std::string::npos);
 }
 
+TEST(YamlReader, AnEmptyValueStandsAfterItsKey) {
+    Diagnostics diagnostics;
+    auto document = parse("a: 1\nlonger:\nlist:\n  -\n", Syntax::Yaml, diagnostics, "e.yaml");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->root()->find("longer")->location().position(), "e.yaml:2:7");
+    EXPECT_EQ(document->root()->find("list")->items()[0]->location().position(), "e.yaml:4:3");
+}
+
 TEST(YamlReader, OnlyTheFirstDocumentOfAStreamIsRead) {
     Diagnostics diagnostics;
     auto document = parse("a: 1\n---\nb: 2\n", Syntax::Yaml, diagnostics, "two.yaml");

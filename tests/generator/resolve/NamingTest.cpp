@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace VessaOpenApiGen;
 using generatortest::joined;
 using generatortest::namesByPlace;
@@ -50,6 +52,19 @@ TEST(Naming, InlineSchemasAreNamedByWhereTheyStand) {
     EXPECT_EQ(model->components.schema("Pet")->property("tag")->schema->componentName, "");
     EXPECT_EQ(model->components.schema("Pet")->property("kind")->schema->oneOf[1]->nameParts,
               (std::vector<std::string>{"Pet", "kind", "OneOf", "2"}));
+}
+
+TEST(Naming, EmptyKeysAddNothingAndNoNameIsEmpty) {
+    Diagnostics diagnostics;
+    auto model =
+        generatortest::resolveText("openapi: 3.1.0\ninfo: {title: t, version: '1'}\npaths: {}\ncomponents:\n"
+                                   "  schemas:\n    '': {properties: {'': {type: string}, x: {}}}\n",
+                                   "empty.yaml", diagnostics);
+    ASSERT_TRUE(model);
+    std::set<std::string> names;
+    for (const Schema* schema : model->schemas())
+        names.insert(schema->name);
+    EXPECT_EQ(names, (std::set<std::string>{"empty", "empty.2", "x"}));
 }
 
 TEST(Naming, OperationsWithoutAnIdAreNamedByMethodAndPath) {

@@ -75,8 +75,10 @@ TEST_F(OperationModel, PathParametersMergeAndDefaultsFollowTheLocation) {
 
     const std::string all = joined(diagnostics);
     for (const char* expected : {
-             "operations.yaml:25:11: warning: 2 header parameters named Accept, Content-Type or Authorization are "
-             "ignored, as OpenAPI says: the media types and security schemes set these headers (this is the first)",
+             "operations.yaml:25:11: warning: 2 header parameters named Accept, Content-Type or "
+             "Authorization are "
+             "ignored, as OpenAPI says: the media types and security schemes set these headers (this is the "
+             "first)",
              "operations.yaml:27:41: warning: the style \"matrix\" does not apply to query parameters; form "
              "is used",
              "operations.yaml:73:11: warning: the path parameter \"ghost\" is not in the path",

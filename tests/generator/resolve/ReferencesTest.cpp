@@ -76,10 +76,12 @@ TEST(References, LongChainsAndRingsOfReferencesAreWalkedOnce) {
     const int chain = 40000, ring = 1000;
     std::string text = "openapi: 3.0.3\ninfo: {title: t, version: '1'}\npaths: {}\ncomponents:\n  schemas:\n";
     for (int i = 0; i + 1 < chain; ++i)
-        text += "    C" + std::to_string(i) + ": {$ref: '#/components/schemas/C" + std::to_string(i + 1) + "'}\n";
+        text +=
+            "    C" + std::to_string(i) + ": {$ref: '#/components/schemas/C" + std::to_string(i + 1) + "'}\n";
     text += "    C" + std::to_string(chain - 1) + ": {type: string}\n";
     for (int i = 0; i < ring; ++i)
-        text += "    R" + std::to_string(i) + ": {$ref: '#/components/schemas/R" + std::to_string((i + 1) % ring) + "'}\n";
+        text += "    R" + std::to_string(i) + ": {$ref: '#/components/schemas/R" +
+                std::to_string((i + 1) % ring) + "'}\n";
     Diagnostics diagnostics;
     auto model = generatortest::resolveText(text, "chains.yaml", diagnostics);
     ASSERT_TRUE(model);
@@ -87,7 +89,8 @@ TEST(References, LongChainsAndRingsOfReferencesAreWalkedOnce) {
     EXPECT_EQ(model->components.schemas.size(), static_cast<std::size_t>(chain));
     EXPECT_EQ(model->components.schema("C0"), model->components.schema("C39999"));
     ASSERT_EQ(diagnostics.errorCount(), 1u); // the ring, once
-    EXPECT_NE(joined(diagnostics).find("chains.yaml#/components/schemas/R0 -> chains.yaml#/components/schemas/R1 ->"),
+    EXPECT_NE(joined(diagnostics)
+                  .find("chains.yaml#/components/schemas/R0 -> chains.yaml#/components/schemas/R1 ->"),
               std::string::npos);
 }
 
