@@ -69,26 +69,28 @@ std::vector<std::string> stringListField(const Node& object, std::string_view ke
     return out;
 }
 
-const Node* mappingField(const Node& object, std::string_view key, Diagnostics& diagnostics) {
+namespace {
+
+const Node* collectionField(const Node& object, std::string_view key, Node::Kind kind,
+                            Diagnostics& diagnostics) {
     const Node* value = object.find(key);
     if (!value || value->isNull())
         return nullptr;
-    if (!value->isMapping()) {
-        reportIgnored(*value, key, "a mapping", diagnostics);
+    if (value->kind() != kind) {
+        reportIgnored(*value, key, kind == Node::Kind::Mapping ? "a mapping" : "a list", diagnostics);
         return nullptr;
     }
     return value;
 }
 
+} // namespace
+
+const Node* mappingField(const Node& object, std::string_view key, Diagnostics& diagnostics) {
+    return collectionField(object, key, Node::Kind::Mapping, diagnostics);
+}
+
 const Node* sequenceField(const Node& object, std::string_view key, Diagnostics& diagnostics) {
-    const Node* value = object.find(key);
-    if (!value || value->isNull())
-        return nullptr;
-    if (!value->isSequence()) {
-        reportIgnored(*value, key, "a list", diagnostics);
-        return nullptr;
-    }
-    return value;
+    return collectionField(object, key, Node::Kind::Sequence, diagnostics);
 }
 
 } // namespace VessaOpenApiGen

@@ -177,34 +177,37 @@ void ModelBuilder::readPaths(const ProgressCallback& progress) {
     const Node* paths = mappingField(m_root, "paths", m_diagnostics);
     if (!paths)
         return;
+    // The path items first (followed past their $refs), so that progress knows the operations' count.
+    std::vector<std::pair<const Member*, const Node*>> items;
     std::size_t total = 0;
     for (const Member& path : paths->members()) {
-        for (const Member& member : path.value->members())
+        if (!path.key.starts_with('/')) {
+            if (!path.key.starts_with("x-")) {
+                m_diagnostics.warning(path.value->location(),
+                                      "the path " + quoteText(path.key) +
+                                          " does not start with \"/\"; it is left out");
+            }
+            continue;
+        }
+        const Node* item = m_references.follow(*path.value).node;
+        if (!item)
+            continue;
+        if (!item->isMapping()) {
+            if (!item->isNull())
+                reportIgnored(*item, path.key, "a path item (a mapping)", m_diagnostics);
+            continue;
+        }
+        items.emplace_back(&path, item);
+        for (const Member& member : item->members())
             total += methodFromKey(member.key) ? 1 : 0;
     }
     std::size_t done = 0;
-    for (const Member& path : paths->members())
-        readPathItem(path, done, total, progress);
+    for (const auto& [path, item] : items)
+        readPathItem(*path, *item, done, total, progress);
 }
 
-void ModelBuilder::readPathItem(const Member& path, std::size_t& done, std::size_t total,
+void ModelBuilder::readPathItem(const Member& path, const Node& item, std::size_t& done, std::size_t total,
                                 const ProgressCallback& progress) {
-    if (!path.key.starts_with('/')) {
-        if (!path.key.starts_with("x-")) {
-            m_diagnostics.warning(path.value->location(), "the path " + quoteText(path.key) +
-                                                              " does not start with \"/\"; it is left out");
-        }
-        return;
-    }
-    const References::Target target = m_references.follow(*path.value);
-    if (!target.node)
-        return;
-    const Node& item = *target.node;
-    if (!item.isMapping()) {
-        if (!item.isNull())
-            reportIgnored(item, path.key, "a path item (a mapping)", m_diagnostics);
-        return;
-    }
     const std::vector<Parameter> parameters = readParameterList(item);
     const std::vector<Server> servers = readServers(item, m_diagnostics);
     for (const Member& member : item.members()) {

@@ -32,7 +32,7 @@ private:
     void readInfo();
     void readComponents();
     void readPaths(const ProgressCallback& progress);
-    void readPathItem(const Member& path, std::size_t& done, std::size_t total,
+    void readPathItem(const Member& path, const Node& item, std::size_t& done, std::size_t total,
                       const ProgressCallback& progress);
     void readOperation(HttpMethod method, const Member& path, const Node& item, const Node& node,
                        const std::vector<Parameter>& pathParameters, const std::vector<Server>& pathServers);
