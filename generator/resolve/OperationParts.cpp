@@ -4,6 +4,7 @@
 
 #include <VessaCore/VByteArray.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace VessaOpenApiGen {
