@@ -1,6 +1,6 @@
-// VNetworkAccessManager: sends HTTP requests over one connection pool (libcurl's multi interface)
-// driven by the thread's VEventLoop; no thread of its own. HTTP/2 is used over TLS when the
-// server offers it; content codings are never decoded here.
+// VNetworkAccessManager: sends HTTP requests through its transport, by default one connection
+// pool (libcurl's multi interface) driven by the thread's VEventLoop; no thread of its own. HTTP/2
+// is used over TLS when the server offers it; content codings are never decoded here.
 // Thread-safety: a manager and its replies are used in the thread that made the manager.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <VessaCore/VString.h>
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VNetworkRequest.h>
+#include <VessaNetwork/VNetworkTransport.h>
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +21,7 @@ class VHttpMultiPart;
 class VIODevice;
 
 namespace detail {
-class VNetworkEngine;
+struct VNetworkAccessManagerPrivate;
 }
 
 // Each operation starts the exchange and returns its reply at once; the reply is a child of the
@@ -29,7 +30,7 @@ class VNetworkEngine;
 // nothing). The transfers running at any time share one loop: a loop created while they run does
 // not take them over, so it must keep running until they finish.
 //
-// What goes on the wire:
+// What goes on the wire with the default transport:
 // - The request's headers exactly, in order, lower-case names. Nothing is added but Host and the
 //   body's framing (Content-Length, or Transfer-Encoding: chunked for a body of unknown size):
 //   no Accept, no User-Agent, no Expect. A request header Content-Length or Transfer-Encoding is
@@ -76,6 +77,13 @@ public:
                                      VHttpMultiPart* multiPart);
     VNetworkReply* sendCustomRequest(const VNetworkRequest& request, const VByteArray& verb, VIODevice* body);
 
+    // What carries the exchanges: the libcurl engine made with the manager unless another is
+    // installed (a fake one in tests). Replies still running on the transport being replaced are
+    // aborted first (OperationCanceledError, with their signals). Null installs a new libcurl
+    // engine. The settings below but maxResponseSize are the libcurl engine's.
+    void setTransport(std::shared_ptr<VNetworkTransport> transport);
+    std::shared_ptr<VNetworkTransport> transport() const;
+
     // Redirects followed per request (default 10); 0 returns redirect responses as they are.
     int maxRedirects() const;
     void setMaxRedirects(int count);
@@ -112,5 +120,8 @@ public:
     VSignal<VNetworkReply*> finished;
 
 private:
-    std::shared_ptr<detail::VNetworkEngine> m_engine;
+    friend struct detail::VNetworkAccessManagerPrivate;
+    VNetworkReply* start(const VNetworkRequest& request, const VByteArray& verb, VNetworkRequestBody body);
+
+    std::unique_ptr<detail::VNetworkAccessManagerPrivate> d;
 };

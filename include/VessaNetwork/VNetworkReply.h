@@ -1,5 +1,6 @@
 // VNetworkReply: one HTTP exchange started by a VNetworkAccessManager — its state, transport
-// error, status, headers of the final response, received body and progress.
+// error, status, headers of the final response, received body and progress, as its transport
+// reports them.
 // Thread-safety: a reply lives in the thread of its manager; its signals are emitted from that
 // thread's event loop, never from inside the call that started the request.
 #pragma once
@@ -21,8 +22,7 @@
 class VNetworkAccessManager;
 
 namespace detail {
-struct VNetworkTransfer;
-class VNetworkEngine;
+struct VNetworkReplyState;
 } // namespace detail
 
 // A reply is a child of its manager unless re-parented; deleting it (directly or with
@@ -143,10 +143,9 @@ public:
     VSignal<VUrl> redirected;
 
 private:
-    friend class detail::VNetworkEngine;
-    friend struct detail::VNetworkTransfer;
-    VNetworkReply(VNetworkAccessManager* manager, const VNetworkRequest& request);
+    friend struct detail::VNetworkReplyState;
+    // Made by a transport (VNetworkTransport::makeReply).
+    VNetworkReply(VNetworkAccessManager* manager, std::unique_ptr<detail::VNetworkReplyState> state);
 
-    VNetworkRequest m_request;
-    std::unique_ptr<detail::VNetworkTransfer> d;
+    std::unique_ptr<detail::VNetworkReplyState> d;
 };

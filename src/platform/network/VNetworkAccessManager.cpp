@@ -1,40 +1,98 @@
 #include <VessaNetwork/VNetworkAccessManager.h>
 
+#include "VNetworkAccessManagerPrivate.h"
 #include "VNetworkEngine.h"
+#include "VNetworkReplyState.h"
 
-using Body = detail::VNetworkTransfer::Body;
+#include <algorithm>
+#include <vector>
+
+using Body = VNetworkRequestBody;
 
 const VMetaObject VNetworkAccessManager::staticMetaObject{
     "VNetworkAccessManager", &VObject::staticMetaObject, {}, &VNetworkAccessManager::staticMetaCall};
 void VNetworkAccessManager::staticMetaCall(VObject*, VMetaObject::Call, int, void**) {}
 V_OBJECT_IMPLEMENT(VNetworkAccessManager, VObject)
 
+namespace {
+
+// Ends every running reply of the manager without a signal, stopping its exchange.
+void endRunning(detail::VNetworkAccessManagerPrivate& d) {
+    while (detail::VNetworkReplyState* s = d.running) {
+        if (s->transport)
+            s->transport->stop(*s->q);
+        s->end(VNetworkReply::OperationCanceledError,
+               VString("Operation canceled: the network access manager was destroyed"));
+    }
+}
+
+} // namespace
+
 VNetworkAccessManager::VNetworkAccessManager(VObject* parent)
-    : VObject(parent), m_engine(std::make_shared<detail::VNetworkEngine>(this)) {}
+    : VObject(parent), d(std::make_unique<detail::VNetworkAccessManagerPrivate>()) {
+    d->transport = std::make_shared<detail::VNetworkEngine>();
+}
 
 VNetworkAccessManager::~VNetworkAccessManager() {
-    // Before the child replies go: they must find their transfers already stopped.
-    m_engine->shutdown();
+    // Before the child replies go: they must find their exchanges already stopped.
+    d->shuttingDown = true;
+    endRunning(*d);
+}
+
+VNetworkReply* VNetworkAccessManager::start(const VNetworkRequest& request, const VByteArray& verb,
+                                            VNetworkRequestBody body) {
+    if (d->shuttingDown) {
+        VNetworkReply* reply = detail::VNetworkReplyState::makeReply(
+            std::make_unique<detail::VNetworkReplyState>(), *this, nullptr, request, verb);
+        detail::VNetworkReplyState::of(*reply).end(
+            VNetworkReply::OperationCanceledError,
+            VString("Operation canceled: the network access manager was destroyed"));
+        return reply;
+    }
+    // Keeps the transport while it starts the exchange, even if a slot replaced it meanwhile.
+    const std::shared_ptr<VNetworkTransport> transport = d->transport;
+    return transport->start(*this, request, verb, body);
+}
+
+void VNetworkAccessManager::setTransport(std::shared_ptr<VNetworkTransport> transport) {
+    if (!transport)
+        transport = std::make_shared<detail::VNetworkEngine>();
+    if (transport == d->transport)
+        return;
+    // The replies to abort are collected first: an abort's slots may start or end others.
+    std::vector<VPointer<VNetworkReply>> replies;
+    for (detail::VNetworkReplyState* s = d->running; s; s = s->nextRunning)
+        replies.emplace_back(s->q);
+    const std::shared_ptr<VNetworkTransport> old = std::exchange(d->transport, std::move(transport));
+    for (const VPointer<VNetworkReply>& reply : replies) {
+        VNetworkReply* r = reply.data();
+        if (r && detail::VNetworkReplyState::of(*r).transport == old.get())
+            r->abort();
+    }
+}
+
+std::shared_ptr<VNetworkTransport> VNetworkAccessManager::transport() const {
+    return d->transport;
 }
 
 VNetworkReply* VNetworkAccessManager::get(const VNetworkRequest& request) {
-    return m_engine->start(request, "GET", Body::None, nullptr, nullptr, nullptr);
+    return start(request, "GET", {});
 }
 
 VNetworkReply* VNetworkAccessManager::head(const VNetworkRequest& request) {
-    return m_engine->start(request, "HEAD", Body::None, nullptr, nullptr, nullptr);
+    return start(request, "HEAD", {});
 }
 
 VNetworkReply* VNetworkAccessManager::deleteResource(const VNetworkRequest& request) {
-    return m_engine->start(request, "DELETE", Body::None, nullptr, nullptr, nullptr);
+    return start(request, "DELETE", {});
 }
 
 VNetworkReply* VNetworkAccessManager::post(const VNetworkRequest& request, const VByteArray& body) {
-    return m_engine->start(request, "POST", Body::Bytes, &body, nullptr, nullptr);
+    return start(request, "POST", {Body::Bytes, body});
 }
 
 VNetworkReply* VNetworkAccessManager::put(const VNetworkRequest& request, const VByteArray& body) {
-    return m_engine->start(request, "PUT", Body::Bytes, &body, nullptr, nullptr);
+    return start(request, "PUT", {Body::Bytes, body});
 }
 
 VNetworkReply* VNetworkAccessManager::post(const VNetworkRequest& request, VHttpMultiPart* multiPart) {
@@ -55,59 +113,59 @@ VNetworkReply* VNetworkAccessManager::put(const VNetworkRequest& request, VIODev
 
 VNetworkReply* VNetworkAccessManager::sendCustomRequest(const VNetworkRequest& request,
                                                         const VByteArray& verb, const VByteArray& body) {
-    return m_engine->start(request, verb, Body::Bytes, &body, nullptr, nullptr);
+    return start(request, verb, {Body::Bytes, body});
 }
 
 VNetworkReply* VNetworkAccessManager::sendCustomRequest(const VNetworkRequest& request,
                                                         const VByteArray& verb, VHttpMultiPart* multiPart) {
     if (!multiPart)
-        return m_engine->start(request, verb, Body::Bytes, nullptr, nullptr, nullptr);
-    return m_engine->start(request, verb, Body::MultiPart, nullptr, nullptr, multiPart);
+        return start(request, verb, {Body::Bytes, {}});
+    return start(request, verb, {Body::MultiPart, {}, nullptr, multiPart});
 }
 
 VNetworkReply* VNetworkAccessManager::sendCustomRequest(const VNetworkRequest& request,
                                                         const VByteArray& verb, VIODevice* body) {
     if (!body)
-        return m_engine->start(request, verb, Body::Bytes, nullptr, nullptr, nullptr);
-    return m_engine->start(request, verb, Body::Device, nullptr, body, nullptr);
+        return start(request, verb, {Body::Bytes, {}});
+    return start(request, verb, {Body::Device, {}, body});
 }
 
 int VNetworkAccessManager::maxRedirects() const {
-    return m_engine->maxRedirects;
+    return d->maxRedirects;
 }
 void VNetworkAccessManager::setMaxRedirects(int count) {
-    m_engine->maxRedirects = std::max(0, count);
+    d->maxRedirects = std::max(0, count);
 }
 int VNetworkAccessManager::maxConnectionsPerHost() const {
-    return m_engine->maxConnectionsPerHost;
+    return d->maxConnectionsPerHost;
 }
 void VNetworkAccessManager::setMaxConnectionsPerHost(int count) {
-    m_engine->setMaxConnectionsPerHost(count);
+    d->maxConnectionsPerHost = std::max(0, count);
 }
 VByteArray VNetworkAccessManager::proxy() const {
-    return m_engine->proxy;
+    return d->proxy;
 }
 void VNetworkAccessManager::setProxy(const VByteArray& proxyUrl) {
-    m_engine->proxy = proxyUrl;
+    d->proxy = proxyUrl;
 }
 std::int64_t VNetworkAccessManager::maxResponseSize() const {
-    return m_engine->maxResponseSize;
+    return d->maxResponseSize;
 }
 void VNetworkAccessManager::setMaxResponseSize(std::int64_t bytes) {
-    m_engine->maxResponseSize = std::max<std::int64_t>(0, bytes);
+    d->maxResponseSize = std::max<std::int64_t>(0, bytes);
 }
 std::chrono::milliseconds VNetworkAccessManager::connectTimeout() const {
-    return m_engine->connectTimeout;
+    return d->connectTimeout;
 }
 void VNetworkAccessManager::setConnectTimeout(std::chrono::milliseconds timeout) {
-    m_engine->connectTimeout = std::max(std::chrono::milliseconds(0), timeout);
+    d->connectTimeout = std::max(std::chrono::milliseconds(0), timeout);
 }
 std::chrono::milliseconds VNetworkAccessManager::idleTimeout() const {
-    return m_engine->idleTimeout;
+    return d->idleTimeout;
 }
 void VNetworkAccessManager::setIdleTimeout(std::chrono::milliseconds timeout) {
-    m_engine->idleTimeout = std::max(std::chrono::milliseconds(0), timeout);
+    d->idleTimeout = std::max(std::chrono::milliseconds(0), timeout);
 }
 int VNetworkAccessManager::runningReplies() const {
-    return m_engine->running();
+    return d->runningCount;
 }

@@ -1,6 +1,7 @@
 #include "VNetworkEngine.h"
 
 #include "VCurlExchange.h"
+#include "VNetworkAccessManagerPrivate.h"
 #include "VRedirectDecision.h"
 
 #include <VessaNetwork/VNetworkAccessManager.h>
@@ -73,45 +74,7 @@ VByteArray wireUrl(const VUrl& url) {
 
 // ---------------------------------------------------------------------------------------------
 
-VNetworkTransfer::~VNetworkTransfer() {
-    if (engine)
-        engine->detach(*this);
-}
-
-namespace {
-
-// Raised when the reply is destroyed while its signals run, so that the engine stops touching it.
-// GCC 14 warns that the transfer keeps the guard's address after a return; it does only when the
-// transfer was destroyed too.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdangling-pointer"
-#endif
-struct DestroyGuard {
-    explicit DestroyGuard(VNetworkTransfer& t) : transfer(t), previous(t.destroyedFlag) {
-        t.destroyedFlag = &destroyed;
-    }
-    ~DestroyGuard() {
-        if (!destroyed)
-            transfer.destroyedFlag = previous;
-        else if (previous)
-            *previous = true;
-    }
-    DestroyGuard(const DestroyGuard&) = delete;
-    DestroyGuard& operator=(const DestroyGuard&) = delete;
-    VNetworkTransfer& transfer;
-    bool* previous;
-    bool destroyed = false;
-};
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-} // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-VNetworkEngine::VNetworkEngine(VNetworkAccessManager* manager) : m_manager(manager) {
+VNetworkEngine::VNetworkEngine() {
     initialiseCurl();
     m_multi = curl_multi_init();
     m_share = curl_share_init();
@@ -127,24 +90,16 @@ VNetworkEngine::~VNetworkEngine() {
     shutdown();
 }
 
-void VNetworkEngine::setMaxConnectionsPerHost(int count) {
-    maxConnectionsPerHost = std::max(0, count);
-    if (m_multi)
-        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(maxConnectionsPerHost));
-}
-
 void VNetworkEngine::shutdown() {
     if (m_dead)
         return;
     m_dead = true;
+    // Managers end their replies before they let go of their transport; whatever is left ends here.
     for (VNetworkTransfer* t : m_transfers.takeAll()) {
         release(*t);
         t->engine = nullptr;
-        if (t->state != VNetworkTransfer::State::Finished) {
-            t->state = VNetworkTransfer::State::Finished;
-            t->error = VNetworkReply::OperationCanceledError;
-            t->errorString = VString("Operation canceled: the network access manager was destroyed");
-        }
+        if (t->state == VNetworkTransfer::State::Running)
+            t->end(VNetworkReply::OperationCanceledError, VString("Operation canceled: the transport went away"));
     }
     m_bridge.shutdown();
     tidy();
@@ -215,43 +170,33 @@ void VNetworkEngine::tidy() {
         curl_easy_cleanup(std::exchange(m_retired, nullptr));
 }
 
-VNetworkReply* VNetworkEngine::start(const VNetworkRequest& request, const VByteArray& verb,
-                                     VNetworkTransfer::Body body, const VByteArray* bytes, VIODevice* device,
-                                     VHttpMultiPart* multiPart) {
-    auto* reply = new VNetworkReply(m_manager, request);
-    VNetworkTransfer& t = *reply->d;
-    t.manager = m_manager;
-    t.verb = verb;
+VNetworkReply* VNetworkEngine::start(VNetworkAccessManager& manager, const VNetworkRequest& request,
+                                     const VByteArray& verb, const VNetworkRequestBody& body) {
+    VNetworkReply* reply =
+        VNetworkReplyState::makeReply(std::make_unique<VNetworkTransfer>(), manager, this, request, verb);
+    auto& t = static_cast<VNetworkTransfer&>(VNetworkReplyState::of(*reply));
     t.currentVerb = verb;
-    t.url = request.url();
-    t.body = body;
-    if (bytes)
-        t.bodyBytes = *bytes;
-    t.bodyDevice = device;
-    t.multiPart = multiPart;
+    t.body = body.kind;
+    t.bodyBytes = body.bytes;
+    t.bodyDevice = body.device;
+    t.multiPart = body.multiPart;
     if (request.transferTimeout().count() > 0)
         t.deadline = std::chrono::steady_clock::now() + request.transferTimeout();
-    t.maxResponseSize = request.maxResponseSize() >= 0 ? request.maxResponseSize() : maxResponseSize;
 
-    if (m_dead) {
-        t.state = VNetworkTransfer::State::Finished;
-        t.error = VNetworkReply::OperationCanceledError;
-        t.errorString = VString("Operation canceled: the network access manager was destroyed");
-        return reply;
-    }
     // The loop is chosen afresh whenever nothing of the previous one is in use.
     if (m_transfers.empty() && !m_bridge.inUse())
         m_bridge.setLoop(VEventLoop::current());
     if (!m_bridge.loop()) {
-        t.state = VNetworkTransfer::State::Finished;
-        t.error = VNetworkReply::UnknownNetworkError;
-        t.errorString =
-            VString("No event loop runs in this thread; create a VEventLoop before sending requests");
+        t.end(VNetworkReply::UnknownNetworkError,
+              VString("No event loop runs in this thread; create a VEventLoop before sending requests"));
         return reply;
+    }
+    if (t.managerRecord->maxConnectionsPerHost != m_maxConnectionsPerHost) {
+        m_maxConnectionsPerHost = t.managerRecord->maxConnectionsPerHost;
+        curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(m_maxConnectionsPerHost));
     }
     t.engine = this;
     t.id = m_transfers.add(&t);
-    t.state = VNetworkTransfer::State::Running;
 
     VString error;
     VNetworkReply::NetworkError code = VNetworkReply::NoError;
@@ -337,7 +282,8 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
     if (https)
         curl_easy_setopt(e, CURLOPT_PIPEWAIT, 1L);
     // An empty proxy also keeps libcurl from reading proxy environment variables.
-    curl_easy_setopt(e, CURLOPT_PROXY, proxy.constData());
+    const VNetworkAccessManagerPrivate& settings = *t.managerRecord;
+    curl_easy_setopt(e, CURLOPT_PROXY, settings.proxy.constData());
 
     if (t.deadline != std::chrono::steady_clock::time_point{}) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -349,11 +295,11 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
         }
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     }
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
-    if (idleTimeout.count() > 0) {
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+    if (settings.idleTimeout.count() > 0) {
         t.lastActivity = std::chrono::steady_clock::now();
         if (!t.idleTimer)
-            watchIdle(t, idleTimeout);
+            watchIdle(t, settings.idleTimeout);
     }
 
     if (https)
@@ -407,13 +353,14 @@ void VNetworkEngine::watchIdle(VNetworkTransfer& t, std::chrono::milliseconds af
         if (!found)
             return;
         found->idleTimer = 0;
+        const std::chrono::milliseconds limit = found->managerRecord->idleTimeout;
         const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - found->lastActivity);
-        if (quiet < self->idleTimeout)
-            self->watchIdle(*found, self->idleTimeout - quiet);
+        if (quiet < limit)
+            self->watchIdle(*found, limit - quiet);
         else
             self->finish(id, VNetworkReply::TimeoutError,
-                         VString("No data received or sent for %1 ms").arg(self->idleTimeout.count()));
+                         VString("No data received or sent for %1 ms").arg(limit.count()));
     });
 }
 
@@ -426,10 +373,12 @@ void VNetworkEngine::detach(VNetworkTransfer& t) {
     t.engine = nullptr;
 }
 
-void VNetworkEngine::abort(VNetworkTransfer& t) {
-    if (t.engine != this || t.state != VNetworkTransfer::State::Running)
-        return;
-    finish(t.id, VNetworkReply::OperationCanceledError, VString("Operation canceled"));
+void VNetworkEngine::stop(VNetworkReply& reply) {
+    detach(static_cast<VNetworkTransfer&>(VNetworkReplyState::of(reply)));
+}
+
+void VNetworkEngine::resume(VNetworkReply& reply) {
+    resumeIfRoom(static_cast<VNetworkTransfer&>(VNetworkReplyState::of(reply)));
 }
 
 void VNetworkEngine::resumeIfRoom(VNetworkTransfer& t) {
@@ -447,27 +396,8 @@ void VNetworkEngine::finish(std::uint64_t id, VNetworkReply::NetworkError error,
     m_transfers.remove(id);
     release(t);
     t.engine = nullptr;
-    t.state = VNetworkTransfer::State::Finished;
-    t.error = error;
-    t.errorString = text;
-    if (error == VNetworkReply::ResponseTooLargeError) {
-        // Part of a body that was too large to hold is of no use, and its memory is freed now.
-        t.buffer = std::string();
-        t.readOffset = 0;
-    }
-
-    std::shared_ptr<VNetworkEngine> self = shared_from_this();
-    VNetworkReply* reply = t.q;
-    DestroyGuard guard(t);
-    if (error != VNetworkReply::NoError) {
-        reply->errorOccurred.emit(error);
-        if (guard.destroyed)
-            return;
-    }
-    reply->finished.emit();
-    // A manager that is going away has shut its engine down first.
-    if (!guard.destroyed && !m_dead)
-        m_manager->finished.emit(reply);
+    const std::shared_ptr<VNetworkEngine> self = shared_from_this();
+    t.finish(error, text);
 }
 
 void VNetworkEngine::markPending(VNetworkTransfer& t, unsigned events) {
@@ -483,32 +413,7 @@ bool VNetworkEngine::emitPending(std::uint64_t id) {
     VNetworkTransfer& t = *found;
     const unsigned events = t.pending;
     t.pending = 0;
-    if (!events)
-        return true;
-    VNetworkReply* reply = t.q;
-    DestroyGuard guard(t);
-    auto alive = [&] { return !guard.destroyed && !m_dead && t.state == VNetworkTransfer::State::Running; };
-    if (events & VNetworkTransfer::MetaData) {
-        reply->metaDataChanged.emit();
-        if (!alive())
-            return false;
-    }
-    if (events & VNetworkTransfer::Upload) {
-        reply->uploadProgress.emit(t.sent, t.sendTotal);
-        if (!alive())
-            return false;
-    }
-    if (events & VNetworkTransfer::Download) {
-        reply->downloadProgress.emit(t.received, t.expected);
-        if (!alive())
-            return false;
-    }
-    if (events & VNetworkTransfer::ReadyRead) {
-        reply->readyRead.emit();
-        if (!alive())
-            return false;
-    }
-    return true;
+    return !events || t.emit(events);
 }
 
 void VNetworkEngine::settle() {
@@ -589,7 +494,7 @@ void VNetworkEngine::completed(std::uint64_t id, CURLcode result) {
 
 void VNetworkEngine::followRedirect(VNetworkTransfer& t) {
     const std::uint64_t id = t.id;
-    if (t.redirects >= maxRedirects) {
+    if (const int maxRedirects = t.managerRecord->maxRedirects; t.redirects >= maxRedirects) {
         finish(id, VNetworkReply::TooManyRedirectsError,
                VString("Too many redirects (more than %1)").arg(maxRedirects));
         return;
@@ -669,7 +574,7 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
     if (!t.contentLength(contentLength))
         return t.curl.refuse(VNetworkReply::ProtocolFailure, "Protocol error: invalid Content-Length");
     VNetworkEngine* engine = t.engine;
-    if (engine && engine->maxRedirects > 0 && isRedirectStatus(t.status) && t.hasField("location")) {
+    if (engine && t.managerRecord->maxRedirects > 0 && isRedirectStatus(t.status) && t.hasField("location")) {
         t.discardBody = true;
         return length;
     }
@@ -677,7 +582,7 @@ std::size_t VNetworkEngine::headerCallback(char* data, std::size_t size, std::si
     if (t.currentVerb != "HEAD" && t.curl.easy &&
         curl_easy_getinfo(t.curl.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK)
         t.expected = announced >= 0 ? announced : -1;
-    if (t.maxResponseSize > 0 && t.expected > t.maxResponseSize && t.status != 204 && t.status != 304)
+    if (t.announcesTooMuch())
         return t.curl.refuse(VNetworkReply::ResponseTooLargeError, tooLargeText(t.maxResponseSize));
     if (engine)
         engine->markPending(t, VNetworkTransfer::MetaData);
@@ -699,7 +604,7 @@ std::size_t VNetworkEngine::writeCallback(char* data, std::size_t size, std::siz
         t.buffer.clear();
         t.readOffset = 0;
     }
-    if (t.maxResponseSize > 0 && t.available() + static_cast<std::int64_t>(length) > t.maxResponseSize)
+    if (!t.fits(length))
         return t.curl.refuse(VNetworkReply::ResponseTooLargeError, tooLargeText(t.maxResponseSize));
     try {
         makeRoom(t, length);

@@ -1,6 +1,7 @@
-// Internal: the transport behind VNetworkAccessManager — one libcurl multi handle per manager,
+// Internal: the default transport of VNetworkAccessManager — one libcurl multi handle per manager,
 // driven by the thread's VEventLoop (VNetworkLoopBridge.h), and the transfers of its replies
-// (VNetworkTransfer.h): starting them, following redirects, finishing them.
+// (VNetworkTransfer.h): starting them, following redirects, finishing them. It reads its settings
+// from the manager of each reply.
 // libcurl calls back only into record-keeping code; every signal is emitted after
 // curl_multi_socket_action has returned, so a slot may delete replies or the manager.
 // Thread-safety: the thread of the manager only.
@@ -16,6 +17,7 @@
 #include <VessaNetwork/VNetworkAccessManager.h>
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VNetworkRequest.h>
+#include <VessaNetwork/VNetworkTransport.h>
 
 #include "VNetworkLoopBridge.h"
 #include "VNetworkTransfer.h"
@@ -34,34 +36,20 @@ class VNetworkAccessManager;
 
 namespace detail {
 
-class VNetworkEngine : public std::enable_shared_from_this<VNetworkEngine> {
+class VNetworkEngine final : public VNetworkTransport, public std::enable_shared_from_this<VNetworkEngine> {
 public:
-    explicit VNetworkEngine(VNetworkAccessManager* manager);
-    ~VNetworkEngine();
-    VNetworkEngine(const VNetworkEngine&) = delete;
-    VNetworkEngine& operator=(const VNetworkEngine&) = delete;
+    VNetworkEngine();
+    ~VNetworkEngine() override;
 
     // Makes the reply, a child of the manager, and starts its transfer.
-    VNetworkReply* start(const VNetworkRequest& request, const VByteArray& verb, VNetworkTransfer::Body body,
-                         const VByteArray* bytes, VIODevice* device, VHttpMultiPart* multiPart);
-    void abort(VNetworkTransfer& t);
-    // The reply is going away: its transfer stops without a word.
-    void detach(VNetworkTransfer& t);
+    VNetworkReply* start(VNetworkAccessManager& manager, const VNetworkRequest& request, const VByteArray& verb,
+                         const VNetworkRequestBody& body) override;
+    // The transfer stops without a word.
+    void stop(VNetworkReply& reply) override;
     // After reads: resume a transfer paused for a full read buffer.
-    void resumeIfRoom(VNetworkTransfer& t);
-    // The manager is going away.
-    void shutdown();
-    // The transfer has events to emit after the round of libcurl's actions (VNetworkTransfer::PendingEvent).
+    void resume(VNetworkReply& reply) override;
+    // The transfer has events to emit after the round of libcurl's actions (VNetworkReplyState::Event).
     void markPending(VNetworkTransfer& t, unsigned events);
-
-    int maxRedirects = 10;
-    std::int64_t maxResponseSize = VNetworkAccessManager::DefaultMaxResponseSize;
-    std::chrono::milliseconds connectTimeout{30000};
-    std::chrono::milliseconds idleTimeout{0};
-    int maxConnectionsPerHost = 0;
-    void setMaxConnectionsPerHost(int count);
-    VByteArray proxy;
-    int running() const { return static_cast<int>(m_transfers.size()); }
 
 private:
     friend struct VNetworkTransfer;
@@ -77,6 +65,9 @@ private:
     const VByteArray& wireUrlOf(const VUrl& url);
     // Emits what the transfer has pending; false when a slot destroyed the reply or the engine.
     bool emitPending(std::uint64_t id);
+    void detach(VNetworkTransfer& t);
+    void resumeIfRoom(VNetworkTransfer& t);
+    void shutdown();
     void completed(std::uint64_t id, CURLcode result);
     bool beginExchange(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code);
     bool configure(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code);
@@ -99,8 +90,8 @@ private:
     void tidyWhenIdle();
     void tidy();
 
-    VNetworkAccessManager* m_manager;
     CURLM* m_multi = nullptr;
+    int m_maxConnectionsPerHost = 0; // as set on the multi handle
     VNetworkLoopBridge m_bridge{*this};
     VTransferTable m_transfers;
     std::vector<std::uint64_t> m_dirty;

@@ -2,7 +2,8 @@
 
 #include <VessaNetwork/VNetworkAccessManager.h>
 
-#include "VNetworkEngine.h"
+#include "VNetworkReplyState.h"
+#include "platform/core/VBlockCache.h"
 
 #include <algorithm>
 
@@ -23,15 +24,20 @@ void VNetworkReply::operator delete(void* block, std::size_t size) {
         ::operator delete(block);
 }
 
-VNetworkReply::VNetworkReply(VNetworkAccessManager* manager, const VNetworkRequest& request)
-    : VObject(manager), m_request(request), d(std::make_unique<detail::VNetworkTransfer>(this, m_request)) {}
+VNetworkReply::VNetworkReply(VNetworkAccessManager* manager, std::unique_ptr<detail::VNetworkReplyState> state)
+    : VObject(manager), d(std::move(state)) {
+    d->q = this;
+}
 
 VNetworkReply::~VNetworkReply() {
     if (d->destroyedFlag)
         *d->destroyedFlag = true;
-    // Stop the transfer while the reply is still whole.
-    if (d->engine)
-        d->engine->detach(*d);
+    // Stop the exchange while the reply is still whole.
+    if (d->state == detail::VNetworkReplyState::State::Running) {
+        if (d->transport)
+            d->transport->stop(*this);
+        d->end(OperationCanceledError, VString("Operation canceled"));
+    }
 }
 
 VNetworkAccessManager* VNetworkReply::manager() const {
@@ -48,10 +54,10 @@ VUrl VNetworkReply::url() const {
 }
 
 bool VNetworkReply::isFinished() const {
-    return d->state == detail::VNetworkTransfer::State::Finished;
+    return d->state == detail::VNetworkReplyState::State::Finished;
 }
 bool VNetworkReply::isRunning() const {
-    return d->state == detail::VNetworkTransfer::State::Running;
+    return d->state == detail::VNetworkReplyState::State::Running;
 }
 
 VNetworkReply::NetworkError VNetworkReply::error() const {
@@ -96,7 +102,7 @@ std::int64_t VNetworkReply::bytesAvailable() const {
 }
 
 VByteArray VNetworkReply::readAll() {
-    detail::VNetworkTransfer& t = *d;
+    detail::VNetworkReplyState& t = *d;
     VByteArray out;
     if (t.readOffset == 0) {
         out = VByteArray(std::move(t.buffer));
@@ -106,13 +112,13 @@ VByteArray VNetworkReply::readAll() {
         t.buffer.clear();
         t.readOffset = 0;
     }
-    if (t.engine)
-        t.engine->resumeIfRoom(t);
+    if (t.transport)
+        t.transport->resume(*this);
     return out;
 }
 
 VByteArray VNetworkReply::read(std::int64_t maxSize) {
-    detail::VNetworkTransfer& t = *d;
+    detail::VNetworkReplyState& t = *d;
     const std::int64_t n = std::clamp<std::int64_t>(maxSize, 0, t.available());
     VByteArray out(std::string_view(t.buffer).substr(t.readOffset, static_cast<std::size_t>(n)));
     t.readOffset += static_cast<std::size_t>(n);
@@ -123,15 +129,15 @@ VByteArray VNetworkReply::read(std::int64_t maxSize) {
         t.buffer.erase(0, t.readOffset);
         t.readOffset = 0;
     }
-    if (t.engine)
-        t.engine->resumeIfRoom(t);
+    if (t.transport)
+        t.transport->resume(*this);
     return out;
 }
 
 void VNetworkReply::setReadBufferSize(std::int64_t size) {
     d->readBufferSize = std::max<std::int64_t>(0, size);
-    if (d->engine)
-        d->engine->resumeIfRoom(*d);
+    if (d->transport)
+        d->transport->resume(*this);
 }
 
 std::int64_t VNetworkReply::readBufferSize() const {
@@ -139,6 +145,9 @@ std::int64_t VNetworkReply::readBufferSize() const {
 }
 
 void VNetworkReply::abort() {
-    if (d->engine)
-        d->engine->abort(*d);
+    if (d->state != detail::VNetworkReplyState::State::Running)
+        return;
+    if (d->transport)
+        d->transport->stop(*this);
+    d->finish(OperationCanceledError, VString("Operation canceled"));
 }

@@ -1,7 +1,10 @@
 #include "VNetworkReplyState.h"
 
 #include "VHttpFieldText.h"
+#include "VNetworkAccessManagerPrivate.h"
 #include "platform/core/VBufferPool.h"
+
+#include <VessaNetwork/VNetworkAccessManager.h>
 
 #include <algorithm>
 #include <charconv>
@@ -31,6 +34,98 @@ VNetworkReplyState::VNetworkReplyState() : m_headerLines(VBufferPool<std::string
 
 VNetworkReplyState::~VNetworkReplyState() {
     VBufferPool<std::string>::give(std::move(m_headerLines));
+}
+
+VNetworkReply* VNetworkReplyState::makeReply(std::unique_ptr<VNetworkReplyState> state,
+                                             VNetworkAccessManager& manager, VNetworkTransport* transport,
+                                             const VNetworkRequest& request, const VByteArray& verb) {
+    VNetworkReplyState& s = *state;
+    VNetworkAccessManagerPrivate& owner = VNetworkAccessManagerPrivate::of(manager);
+    s.transport = transport;
+    s.manager = &manager;
+    s.managerRecord = &owner;
+    s.request = request;
+    s.verb = verb;
+    s.url = request.url();
+    s.maxResponseSize = request.maxResponseSize() >= 0 ? request.maxResponseSize() : owner.maxResponseSize;
+    s.state = State::Running;
+    s.nextRunning = owner.running;
+    if (owner.running)
+        owner.running->previousRunning = &s;
+    owner.running = &s;
+    ++owner.runningCount;
+    return new VNetworkReply(&manager, std::move(state));
+}
+
+void VNetworkReplyState::leaveManager() {
+    if (!managerRecord)
+        return;
+    if (previousRunning)
+        previousRunning->nextRunning = nextRunning;
+    else
+        managerRecord->running = nextRunning;
+    if (nextRunning)
+        nextRunning->previousRunning = previousRunning;
+    previousRunning = nextRunning = nullptr;
+    --managerRecord->runningCount;
+    managerRecord = nullptr;
+}
+
+void VNetworkReplyState::end(VNetworkReply::NetworkError error, const VString& text) {
+    leaveManager();
+    transport = nullptr;
+    state = State::Finished;
+    this->error = error;
+    errorString = text;
+    if (error == VNetworkReply::ResponseTooLargeError) {
+        // Part of a body that was too large to hold is of no use, and its memory is freed now.
+        buffer = std::string();
+        readOffset = 0;
+    }
+}
+
+void VNetworkReplyState::finish(VNetworkReply::NetworkError error, const VString& text) {
+    end(error, text);
+    VNetworkReply* reply = q;
+    DestroyGuard guard(*this);
+    if (error != VNetworkReply::NoError) {
+        reply->errorOccurred.emit(error);
+        if (guard.destroyed)
+            return;
+    }
+    reply->finished.emit();
+    if (guard.destroyed)
+        return;
+    // A manager that is going away has ended its replies already.
+    if (VNetworkAccessManager* m = manager.data(); m && !VNetworkAccessManagerPrivate::of(*m).shuttingDown)
+        m->finished.emit(reply);
+}
+
+bool VNetworkReplyState::emit(unsigned events) {
+    VNetworkReply* reply = q;
+    DestroyGuard guard(*this);
+    auto alive = [&] { return !guard.destroyed && state == State::Running; };
+    if (events & MetaData) {
+        reply->metaDataChanged.emit();
+        if (!alive())
+            return false;
+    }
+    if (events & Upload) {
+        reply->uploadProgress.emit(sent, sendTotal);
+        if (!alive())
+            return false;
+    }
+    if (events & Download) {
+        reply->downloadProgress.emit(received, expected);
+        if (!alive())
+            return false;
+    }
+    if (events & ReadyRead) {
+        reply->readyRead.emit();
+        if (!alive())
+            return false;
+    }
+    return true;
 }
 
 VNetworkReplyState::HeadLine VNetworkReplyState::takeHeadLine(std::string_view line) {

@@ -1,6 +1,6 @@
-// Internal: the record of one reply's transfer — the reply's state, the course of its request
-// through redirects (verb, URL and body of the exchange in progress), and the libcurl exchange
-// that carries it. One per VNetworkReply, made with it.
+// Internal: the libcurl engine's record of one reply — the reply's state, the course of its
+// request through redirects (verb, URL and body of the exchange in progress), and the libcurl
+// exchange that carries it. One per VNetworkReply the engine makes.
 // Thread-safety: the thread of the reply's manager only.
 #pragma once
 
@@ -38,21 +38,17 @@ struct VNetworkTransfer : VNetworkReplyState {
             ::operator delete(block);
     }
 
-    enum class Body { None, Bytes, Device, MultiPart };
-    enum PendingEvent : unsigned { MetaData = 1, Download = 2, ReadyRead = 4, Upload = 8 };
+    using Body = VNetworkRequestBody::Kind;
 
-    VNetworkTransfer(VNetworkReply* reply, const VNetworkRequest& request) : q(reply), request(request) {}
-    ~VNetworkTransfer();
+    VNetworkTransfer() = default;
+    ~VNetworkTransfer() override = default;
     VNetworkTransfer(const VNetworkTransfer&) = delete;
     VNetworkTransfer& operator=(const VNetworkTransfer&) = delete;
 
-    VNetworkReply* q;
-    VNetworkEngine* engine = nullptr; // null once the engine is gone
-    VPointer<VNetworkAccessManager> manager;
+    VNetworkEngine* engine = nullptr; // null once the engine has let go of the transfer
     std::uint64_t id = 0;
 
-    const VNetworkRequest& request; // the reply's
-    VByteArray currentVerb;         // of the exchange in progress (303 turns it into GET)
+    VByteArray currentVerb; // of the exchange in progress (303 turns it into GET)
     Body body = Body::None;
     VByteArray bodyBytes;
     VPointer<VIODevice> bodyDevice;
@@ -65,7 +61,7 @@ struct VNetworkTransfer : VNetworkReplyState {
     VEventLoop::TimerId idleTimer = 0;
     std::chrono::steady_clock::time_point lastActivity{};
     bool discardBody = false; // the response is a redirect that will be followed
-    unsigned pending = 0;     // PendingEvent bits not emitted yet
+    unsigned pending = 0;     // Event bits not emitted yet
 
     VCurlExchange curl;
 };
