@@ -1,6 +1,6 @@
 include(CMakePackageConfigHelpers)
 
-install(TARGETS VessaPlatform VessaOpenApiCommon EXPORT VessaOpenApiCommonTargets
+install(TARGETS VessaPlatform VessaOpenApiCommon VessaOpenApiCommonTesting EXPORT VessaOpenApiCommonTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
@@ -26,5 +26,7 @@ else()
   string(REGEX REPLACE "[^/]+" ".." VESSA_PC_PREFIX "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
   set(VESSA_PC_PREFIX "\${pcfiledir}/${VESSA_PC_PREFIX}")
 endif()
-configure_file(cmake/VessaOpenApiCommon.pc.in ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommon.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/VessaOpenApiCommon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(pc VessaOpenApiCommon VessaOpenApiCommonTesting)
+  configure_file(cmake/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

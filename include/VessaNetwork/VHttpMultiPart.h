@@ -14,6 +14,7 @@
 #include <VessaNetwork/VHttpHeaders.h>
 
 #include <cstdint>
+#include <string_view>
 
 class VESSA_EXPORT VHttpPart {
 public:
@@ -70,6 +71,10 @@ public:
     bool setBoundary(const VByteArray& boundary);
     // "multipart/<subtype>; boundary=<boundary>".
     VByteArray contentType() const;
+    // The Content-Type a request with this body is sent with when it asks for `requested`: a type
+    // that is not multipart/* (or none) is replaced by contentType(), a multipart type keeps its
+    // other parameters and gets this body's boundary.
+    VByteArray contentTypeFor(std::string_view requested) const;
 
     // The body's size in bytes as it would be sent now, devices read from their current
     // positions; -1 when a device has no known size (sequential, closed or gone).

@@ -19,7 +19,7 @@ cmake --build "$prefix/build" > /dev/null
 pc=$(find "$prefix/install" -name VessaOpenApiCommon.pc -printf '%h')
 # shellcheck disable=SC2046,SC2086
 "${CXX:-c++}" $flags "$here/consumer.cpp" -o "$prefix/consumer-pkg-config" \
-  $(PKG_CONFIG_PATH="$pc" pkg-config --cflags --libs VessaOpenApiCommon)
+  $(PKG_CONFIG_PATH="$pc" pkg-config --cflags --libs VessaOpenApiCommonTesting)
 "$prefix/consumer-pkg-config"
 
 # The generator installs into bin/ and finds the installed libraries by itself.

@@ -16,30 +16,6 @@ namespace detail {
 
 namespace {
 
-// The request's multipart Content-Type with the body's boundary: another type is replaced, a
-// multipart type keeps its other parameters and gets this boundary.
-VByteArray multipartContentType(std::string_view requested, const VHttpMultiPart& multiPart) {
-    const VByteArray own = multiPart.contentType();
-    const std::string_view mainType = fieldTrimmed(requested.substr(0, requested.find(';')));
-    if (!startsWithIgnoreCase(mainType, "multipart/") || mainType.size() == 10)
-        return own;
-    VByteArray out(mainType);
-    const std::size_t semicolon = requested.find(';');
-    std::string_view rest =
-        semicolon == std::string_view::npos ? std::string_view() : requested.substr(semicolon + 1);
-    while (!rest.empty()) {
-        const std::size_t next = rest.find(';');
-        const std::string_view param = fieldTrimmed(rest.substr(0, next));
-        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
-        if (param.empty() || startsWithIgnoreCase(param, "boundary="))
-            continue;
-        out.append("; ").append(param);
-    }
-    const std::ptrdiff_t at = own.indexOf("; boundary=");
-    out.append(own.mid(at));
-    return out;
-}
-
 std::size_t readCallback(char* data, std::size_t size, std::size_t count, void* userp) {
     auto& t = *static_cast<VNetworkTransfer*>(userp);
     if (!t.source)
@@ -201,7 +177,7 @@ void applyHeaderList(VNetworkTransfer& t, BodyFraming framing) {
                     continue;
                 if (VHttpMultiPart* mp = t.multiPart.data()) {
                     hasContentType = true;
-                    add(name, multipartContentType(value, *mp).view());
+                    add(name, mp->contentTypeFor(value).view());
                 }
                 continue;
             }

@@ -3,6 +3,7 @@
 #include <VessaCore/VUuid.h>
 
 #include "VBodySource.h"
+#include "VHttpFieldText.h"
 
 #include <cstring>
 
@@ -98,6 +99,30 @@ bool VHttpMultiPart::setBoundary(const VByteArray& boundary) {
             return false;
     m_boundary = boundary;
     return true;
+}
+
+VByteArray VHttpMultiPart::contentTypeFor(std::string_view requested) const {
+    using detail::fieldTrimmed;
+    using detail::startsWithIgnoreCase;
+    const VByteArray own = contentType();
+    const std::string_view mainType = fieldTrimmed(requested.substr(0, requested.find(';')));
+    if (!startsWithIgnoreCase(mainType, "multipart/") || mainType.size() == 10)
+        return own;
+    VByteArray out(mainType);
+    const std::size_t semicolon = requested.find(';');
+    std::string_view rest =
+        semicolon == std::string_view::npos ? std::string_view() : requested.substr(semicolon + 1);
+    while (!rest.empty()) {
+        const std::size_t next = rest.find(';');
+        const std::string_view param = fieldTrimmed(rest.substr(0, next));
+        rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+        if (param.empty() || startsWithIgnoreCase(param, "boundary="))
+            continue;
+        out.append("; ").append(param);
+    }
+    const std::ptrdiff_t at = own.indexOf("; boundary=");
+    out.append(own.mid(at));
+    return out;
 }
 
 VByteArray VHttpMultiPart::contentType() const {

@@ -4,6 +4,8 @@
 #include "VNetworkEngine.h"
 #include "VNetworkReplyState.h"
 
+#include <VessaCore/VEventLoop.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -41,12 +43,16 @@ VNetworkAccessManager::~VNetworkAccessManager() {
 
 VNetworkReply* VNetworkAccessManager::start(const VNetworkRequest& request, const VByteArray& verb,
                                             VNetworkRequestBody body) {
-    if (d->shuttingDown) {
+    // Every transport reports from the event loop: without one, or while the manager goes away,
+    // the reply ends at once and emits nothing.
+    const bool noLoop = !VEventLoop::current();
+    if (d->shuttingDown || noLoop) {
         VNetworkReply* reply = detail::VNetworkReplyState::makeReply(
             std::make_unique<detail::VNetworkReplyState>(), *this, nullptr, request, verb);
         detail::VNetworkReplyState::of(*reply).end(
-            VNetworkReply::OperationCanceledError,
-            VString("Operation canceled: the network access manager was destroyed"));
+            noLoop ? VNetworkReply::UnknownNetworkError : VNetworkReply::OperationCanceledError,
+            noLoop ? VString("No event loop runs in this thread; create a VEventLoop before sending requests")
+                   : VString("Operation canceled: the network access manager was destroyed"));
         return reply;
     }
     // Keeps the transport while it starts the exchange, even if a slot replaced it meanwhile.

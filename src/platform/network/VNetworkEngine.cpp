@@ -183,14 +183,10 @@ VNetworkReply* VNetworkEngine::start(VNetworkAccessManager& manager, const VNetw
     if (request.transferTimeout().count() > 0)
         t.deadline = std::chrono::steady_clock::now() + request.transferTimeout();
 
-    // The loop is chosen afresh whenever nothing of the previous one is in use.
+    // The loop is chosen afresh whenever nothing of the previous one is in use (the manager starts
+    // nothing without a current loop).
     if (m_transfers.empty() && !m_bridge.inUse())
         m_bridge.setLoop(VEventLoop::current());
-    if (!m_bridge.loop()) {
-        t.end(VNetworkReply::UnknownNetworkError,
-              VString("No event loop runs in this thread; create a VEventLoop before sending requests"));
-        return reply;
-    }
     if (t.managerRecord->maxConnectionsPerHost != m_maxConnectionsPerHost) {
         m_maxConnectionsPerHost = t.managerRecord->maxConnectionsPerHost;
         curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(m_maxConnectionsPerHost));
