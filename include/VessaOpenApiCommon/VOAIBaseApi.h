@@ -6,6 +6,7 @@
 #pragma once
 
 #include <VessaOpenApiCommon/VOAIExport.h>
+#include <VessaOpenApiCommon/VOAIRetryPolicy.h>
 #include <VessaOpenApiCommon/VOAIServerConfiguration.h>
 #include <VessaOpenApiCommon/VOAIServerVariable.h>
 
@@ -64,6 +65,10 @@ public:
     // is what maxResponseSize() reports. Not reflected.
     void setMaxResponseSize(std::int64_t bytes);
     std::int64_t maxResponseSize() const;
+    // When calls of generated operations are sent again (see VOAIRetryPolicy); off by default. A
+    // call takes the policy in force when it is sent. Not reflected.
+    void setRetryPolicy(const VOAIRetryPolicy& policy);
+    VOAIRetryPolicy retryPolicy() const;
     void setSslConfiguration(VSslConfiguration config);
     VSslConfiguration sslConfiguration() const;
     // Stored as given: no check, no normalisation.

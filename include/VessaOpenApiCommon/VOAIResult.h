@@ -94,6 +94,9 @@ struct VOAI_EXPORT VOAIResponse {
     // Empty on success; otherwise the operation's name and what went wrong. Never holds a
     // credential, a query value or a part of the body.
     VString errorString;
+    // Requests sent for the call: 1 unless it was retried (VOAIBaseApi::setRetryPolicy); 0 when
+    // nothing could be sent.
+    int attempts = 0;
 
     bool isSuccess() const { return outcome == Succeeded; }
     explicit operator bool() const { return isSuccess(); }

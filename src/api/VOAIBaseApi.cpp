@@ -46,6 +46,14 @@ void VOAIBaseApi::setTimeOut(std::chrono::milliseconds timeOut) {
     d->requestFactory.setTransferTimeout(timeOut);
 }
 
+void VOAIBaseApi::setRetryPolicy(const VOAIRetryPolicy& policy) {
+    d->retryPolicy = policy;
+}
+
+VOAIRetryPolicy VOAIBaseApi::retryPolicy() const {
+    return d->retryPolicy;
+}
+
 void VOAIBaseApi::setMaxResponseSize(std::int64_t bytes) {
     d->requestFactory.setMaxResponseSize(std::max<std::int64_t>(0, bytes));
 }

@@ -21,6 +21,7 @@ public:
     VString workingDirectory;
     VRestAccessManager* restAccessManager = nullptr;
     VNetworkRequestFactory requestFactory;
+    VOAIRetryPolicy retryPolicy;
     bool responseCompressionEnabled = false;
     bool requestCompressionEnabled = false;
 };

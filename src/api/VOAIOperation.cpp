@@ -6,6 +6,7 @@
 #include <VessaOpenApiCommon/VOAIConversions.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
+#include "api/VOAICallRecord.h"
 #include "http/VOAIHttpRequestInputPrivate.h"
 
 #include <VessaCore/VEventLoop.h>
@@ -52,102 +53,6 @@ std::optional<VString> credentialOf(const VOAIBaseApi& api, const VOAISecuritySc
     }
     return std::nullopt;
 }
-
-// What is delivered when the reply has finished, or when nothing could be sent.
-struct Delivery {
-    VPointer<VOAIBaseApi> api;
-    VString operation;
-    void* finished = nullptr;
-    detail::VOAIDeliver deliver = nullptr;
-    bool hadContext = false;
-
-    // The caller's callable, unless it came with a context object that is gone since.
-    VSlotObjectPtr callbackFor(const VOAIBaseApi::VOAICallerInfo& info) const {
-        if (!info.callback || (hadContext && !info.context))
-            return {};
-        return info.callback;
-    }
-
-    void run(VOAIResponse& response, VOAIResponseContent& content,
-             const VOAIBaseApi::VOAICallerInfo& info) const {
-        if (!api)
-            return;
-        deliver(finished, std::move(response), content, callbackFor(info), operation);
-    }
-
-    // From the event loop: never inside the call that started or cancelled the request.
-    void later(VOAIResponse response, VOAIResponseContent content, VOAIBaseApi::VOAICallerInfo info) const {
-        VEventLoop* loop = VEventLoop::current();
-        if (!loop) {
-            run(response, content, info);
-            return;
-        }
-        loop->post([self = *this, response = std::move(response), content = std::move(content),
-                    info = std::move(info)]() mutable { self.run(response, content, info); });
-    }
-};
-
-// Waits for one reply: connected to its finished signal.
-struct PendingReply {
-    Delivery delivery;
-    VNetworkReply* reply = nullptr;
-    std::vector<VOAIResponseCase> responses;
-
-    void finish() const {
-        VOAIBaseApi* api = delivery.api.data();
-        if (!api)
-            return;
-        const VOAIBaseApi::VOAICallerInfo info = api->takeCallerInfo(reply);
-        VOAIResponse response;
-        response.networkError = reply->error();
-        response.httpStatus = reply->httpStatusCode();
-        response.headers = reply->headers();
-        const bool exchanged = response.networkError == VNetworkReply::NoError;
-        const VOAIResponseCase* matched = exchanged ? matchResponse(responses, response.httpStatus) : nullptr;
-
-        VMap<VString, VOAIHttpFileElement> files;
-        const bool saveFile = matched && matched->format == VOAIBodyFormat::File;
-        VOAIHttpRequestWorker::DecodeOutcome decoding = VOAIHttpRequestWorker::DecodedWhole;
-        response.body = VOAIHttpRequestWorker::parseResponse(VRestReply(reply), api->workingDirectory(),
-                                                             saveFile ? &files : nullptr, decoding);
-        // The reply is scheduled for deletion from here on.
-
-        VOAIResponseContent content;
-        if (response.networkError == VNetworkReply::OperationCanceledError) {
-            response.outcome = VOAIResponse::Cancelled;
-            response.errorString = delivery.operation + ": cancelled";
-        } else if (!exchanged) {
-            response.outcome = VOAIResponse::NetworkError;
-            // The transport's text shows no credential and no query value.
-            response.errorString = delivery.operation + ": " + reply->errorString();
-        } else if (decoding != VOAIHttpRequestWorker::DecodedWhole) {
-            // Not what the server sent: neither a value nor an error body is read from it, and a
-            // download saved from it goes with the map (its name was new, so the file is ours).
-            for (auto& [name, element] : files)
-                element.setTemporary(true);
-            response.outcome = VOAIResponse::InvalidResponse;
-            response.errorString = delivery.operation + ": the response body was not decoded whole (" +
-                                   VOAIHttpRequestWorker::decodeOutcomeText(decoding) + ", HTTP " +
-                                   VString::number(response.httpStatus) + ")";
-        } else {
-            const bool success = matched ? matched->slot == VOAIResponseCase::Value
-                                         : response.httpStatus >= 200 && response.httpStatus < 300;
-            response.outcome = success ? VOAIResponse::Succeeded : VOAIResponse::HttpError;
-            if (!success)
-                response.errorString = delivery.operation + ": HTTP " + VString::number(response.httpStatus);
-            content.matched = matched;
-            if (matched && matched->format == VOAIBodyFormat::Json)
-                fromJsonText(response.body, content.json);
-            if (saveFile && !files.empty())
-                content.file = files.begin()->second;
-        }
-
-        if (response.outcome == VOAIResponse::Cancelled)
-            delivery.later(std::move(response), std::move(content), info);
-        else
-            delivery.run(response, content, info);
-    }
-};
 
 } // namespace
 
@@ -393,17 +298,10 @@ void VOAIOperation::setAccept(VAnyStringView mediaTypes) {
 VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void* finished,
                               const VObject* context, VSlotObjectPtr callback, detail::VOAIDeliver deliver) {
     VOAIBaseApi& api = d->api;
-    Delivery delivery{VPointer<VOAIBaseApi>(&api), std::move(d->operation), finished, deliver,
-                      context != nullptr};
-    VOAIBaseApi::VOAICallerInfo info;
-    info.context = const_cast<VObject*>(context);
-    info.callback = std::move(callback);
-
+    auto call = std::make_shared<detail::VOAICallRecord>(api, std::move(d->operation), finished, deliver, context,
+                                                         std::move(callback), responses);
     auto notSent = [&](const VString& reason) {
-        VOAIResponse response;
-        response.outcome = VOAIResponse::NotSent;
-        response.errorString = delivery.operation + ": the request could not be sent: " + reason;
-        delivery.later(std::move(response), VOAIResponseContent(), info);
+        call->deliverNotSent(reason);
         return VOAICall();
     };
 
@@ -422,7 +320,7 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
     if (!d->error.isEmpty())
         return notSent(d->error);
 
-    api.setBaseServerUrl(delivery.operation);
+    api.setBaseServerUrl(call->operation());
     VOAIHttpRequestInput& input = d->input;
     VString& urlString = VOAIHttpRequestInputPrivate::of(input)->urlString;
     urlString = std::move(d->path);
@@ -462,16 +360,9 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
         input.setVariableLayout(VOAIHttpRequestInput::MultipartForm);
     }
 
-    VNetworkReply* reply = api.execute(input, request, body);
-    if (!reply)
+    if (!call->send(input, std::move(request), std::move(body)))
         return notSent("the transport refused it");
-    api.setCallerInfo(reply, info);
-    reply->finished.connect(
-        &api, [pending = PendingReply{std::move(delivery), reply,
-                                      std::vector<VOAIResponseCase>(responses.begin(), responses.end())}] {
-            pending.finish();
-        });
-    return VOAICall(reply);
+    return VOAICall(std::move(call));
 }
 
 } // namespace VessaOpenApiCommon

@@ -192,3 +192,24 @@ TEST_F(PetStoreFakeTest, ErrorsReachTheCaller) {
     EXPECT_EQ(unreachable.networkError, VNetworkReply::HostNotFoundError);
     EXPECT_EQ(unreachable.errorString.toStdString(), "getPetById: no such host");
 }
+
+TEST_F(PetStoreFakeTest, ARetriedCallTakesTheAnswerAfterTheFailures) {
+    pets.setRetryPolicy(VOAIRetryPolicy::attempts(3));
+    fake->on("GET", "/v2/pet/7", VOAIFakeResponse::text(503).withHeader("Retry-After", "0"));
+    fake->on("GET", "/v2/pet/7", VOAIFakeResponse::failure(VNetworkReply::ConnectionRefusedError));
+    fake->on("GET", "/v2/pet/7", VOAIFakeResponse::json(200, kRex));
+    const auto pet =
+        awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto context, auto done) { pets.getPetById(7, context, done); });
+    ASSERT_TRUE(pet.isSuccess()) << pet.errorString.toStdString();
+    EXPECT_EQ(pet.attempts, 3);
+    EXPECT_EQ(pet.value.name.toStdString(), "Rex");
+    EXPECT_EQ(fake->requests().size(), 3u);
+
+    // A POST that the server may have acted on is not sent again.
+    fake->on("POST", "/v2/pet", VOAIFakeResponse::text(503));
+    const auto added =
+        awaitResult<PetApi::AddPetResult>(loop, [&](auto context, auto done) { pets.addPet(rex(), context, done); });
+    EXPECT_EQ(added.httpStatus, 503);
+    EXPECT_EQ(added.attempts, 1);
+    EXPECT_EQ(fake->requests().size(), 4u);
+}
