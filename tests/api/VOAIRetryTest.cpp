@@ -14,11 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -46,19 +41,6 @@ public:
 
 // How the server answers the first request of a case; later ones get 200 "ok".
 enum class Failure { None, Closed, Slow, Status429, Status503Date, Status502, Status504, Status500 };
-
-// A port on 127.0.0.1 where nothing listens.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 class Retry : public ::testing::Test {
 protected:
@@ -183,7 +165,7 @@ TEST_F(Retry, EachRetriedFailureIsSentAgainAndPostOnlyWhenItIsSafe) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         failFirstWith(c.failure);
-        api.setServer(c.refused ? "http://127.0.0.1:" + std::to_string(closedPort()) + "/v1" : server.url("/v1"));
+        api.setServer(c.refused ? "http://127.0.0.1:" + std::to_string(loopback::unusedPort()) + "/v1" : server.url("/v1"));
         MessageCapture messages;
         VOAIOperation op(api, c.operation, c.method, "/thing");
         op.setTextBody("payload");
