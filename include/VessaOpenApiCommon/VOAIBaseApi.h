@@ -92,6 +92,11 @@ public:
     bool requestCompressionEnabled() const;
     void setResponseCompressionEnabled(bool enabled);
     bool responseCompressionEnabled() const;
+    // With response compression on, generated operations also ask for br and zstd: Accept-Encoding
+    // "gzip, deflate, br, zstd" instead of "gzip, deflate". Off by default; bodies in br or zstd are
+    // decoded either way. Not reflected.
+    void setBrotliAndZstdAccepted(bool accepted);
+    bool brotliAndZstdAccepted() const;
     // API keys by exact, case-sensitive name; the base object adds them to no request.
     void setApiKey(const VString& apiKeyName, const VString& apiKey);
     std::optional<VString> apiKey(const VString& name) const;

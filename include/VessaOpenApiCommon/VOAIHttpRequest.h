@@ -101,7 +101,7 @@ public:
         Corrupt = 2,           // a coded stream is not valid: the body is empty
         OverLimit = 3,         // past the reply's maxResponseSize, or a bomb: the body is empty
         OutOfMemory = 4,       // memory ran out while decoding: the body is empty
-        UnsupportedCoding = 5, // a coding other than gzip, deflate and identity was left in place
+        UnsupportedCoding = 5, // a coding other than gzip, deflate, br, zstd and identity was left in place
     };
     // A few words for messages: "decoded whole", "truncated", "corrupt", "over the size limit",
     // "out of memory", "an unsupported content coding".
@@ -145,8 +145,9 @@ public:
                                              VNetworkRequestFactory factory, bool responseCompression,
                                              bool requestCompression);
 
-    // The reply's body with its content codings undone (gzip and deflate; another coding is left
-    // as it is, with a warning). Decoding holds the body to the reply's maxResponseSize() and
+    // The reply's body with its content codings undone (gzip, deflate, br and zstd, the last a frame
+    // window of at most 8 MiB; another coding is left as it is, with a warning). Decoding holds the
+    // body to the reply's maxResponseSize() and
     // refuses an expansion of more than 1000 times its input past 64 MiB (a decompression bomb);
     // a body that does not decode whole is logged as a warning (see the form with DecodeOutcome).
     // With `files`, a body that is not multipart/form-data is also saved in `workingDirectory`

@@ -46,6 +46,14 @@ void VOAIBaseApi::setTimeOut(std::chrono::milliseconds timeOut) {
     d->requestFactory.setTransferTimeout(timeOut);
 }
 
+void VOAIBaseApi::setBrotliAndZstdAccepted(bool accepted) {
+    d->brotliAndZstdAccepted = accepted;
+}
+
+bool VOAIBaseApi::brotliAndZstdAccepted() const {
+    return d->brotliAndZstdAccepted;
+}
+
 void VOAIBaseApi::setRetryPolicy(const VOAIRetryPolicy& policy) {
     d->retryPolicy = policy;
 }

@@ -24,6 +24,7 @@ public:
     VOAIRetryPolicy retryPolicy;
     bool responseCompressionEnabled = false;
     bool requestCompressionEnabled = false;
+    bool brotliAndZstdAccepted = false;
 };
 
 } // namespace VessaOpenApiCommon

@@ -353,6 +353,8 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
     VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
         input, body, api.networkRequestFactory(), api.responseCompressionEnabled(),
         api.requestCompressionEnabled());
+    if (api.responseCompressionEnabled() && api.brotliAndZstdAccepted())
+        request.setRawHeader("Accept-Encoding", "gzip, deflate, br, zstd");
     if (multiPart) {
         // Built here rather than from the input's variables, so that parts keep their order and a
         // name may repeat; the transport labels the body with its boundary.

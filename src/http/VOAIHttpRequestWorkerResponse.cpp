@@ -2,6 +2,7 @@
 // collects files, and the finished reply handed to the event loop for deletion.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
+#include "http/VOAIContentDecoder.h"
 #include "http/VOAIDispositionFilename.h"
 #include "http/VOAIInflate.h"
 
@@ -43,6 +44,10 @@ VByteArray decodeContent(VByteArray body, std::string_view contentEncoding, std:
             detail::Inflated inflated = detail::inflateBody(body.view(), {limit, true});
             body = std::move(inflated.data);
             step = inflated.outcome;
+        } else if (std::unique_ptr<detail::VOAIDecodingStage> stage = detail::makeDecodingStage(coding)) {
+            detail::Inflated decoded = detail::decodeInMemory(*stage, body.view(), {limit, true});
+            body = std::move(decoded.data);
+            step = decoded.outcome;
         } else {
             vWarning() << "Unsupported Content-Encoding:" << VByteArray(coding);
             step = VOAIHttpRequestWorker::UnsupportedCoding;

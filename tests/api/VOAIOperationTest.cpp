@@ -111,6 +111,27 @@ TEST_F(Operation, ParametersOfEveryLocationArriveEncodedAsTheirStyleAsks) {
     EXPECT_EQ(rec.header("Accept"), "application/json");
 }
 
+TEST_F(Operation, AcceptEncodingNamesBrAndZstdOnlyWhenAsked) {
+    struct Case {
+        bool compression;
+        bool brotliAndZstd;
+        const char* acceptEncoding;
+    };
+    const Case cases[] = {
+        {false, false, "identity"},
+        {false, true, "identity"},
+        {true, false, "gzip, deflate"},
+        {true, true, "gzip, deflate, br, zstd"},
+    };
+    for (const Case& c : cases) {
+        api.setResponseCompressionEnabled(c.compression);
+        api.setBrotliAndZstdAccepted(c.brotliAndZstd);
+        VOAIOperation op(api, "call", "GET", "/items");
+        ASSERT_TRUE(runJson(op).isSuccess());
+        EXPECT_EQ(last().header("Accept-Encoding"), c.acceptEncoding) << c.compression << c.brotliAndZstd;
+    }
+}
+
 TEST_F(Operation, CredentialsComeFromTheFirstAlternativeWhoseCredentialsAreAllSet) {
     constexpr VOAISecurityScheme bearer = VOAISecurityScheme::bearer("oauth");
     constexpr VOAISecurityScheme basic = VOAISecurityScheme::basic("basicAuth");

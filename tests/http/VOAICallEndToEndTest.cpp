@@ -308,7 +308,7 @@ TEST_F(CallEndToEnd, ResponseBodiesAreDecodedByTheirContentCodings) {
         {"gzip", gzip(text), text, {}},
         {"deflate", zlib(text), text, {}},
         {"identity, gzip", gzip(text), text, {}},
-        {"br", opaque, opaque, {"Unsupported Content-Encoding: \"br\""}},
+        {"compress", opaque, opaque, {"Unsupported Content-Encoding: \"compress\""}},
         {nullptr, text, text, {}},
     };
     api.setResponseCompressionEnabled(true);

@@ -39,7 +39,7 @@ TEST(PetStoreDecoding, AnyOutcomeButAWholeDecodingIsAnError) {
         // Every byte of the pet is there; only the gzip trailer, and with it the check, is lost.
         {"trailer lost", "gzip", packed.substr(0, packed.size() - 8), false},
         {"corrupt", "gzip", "\x1f\x8b\x08 not a gzip stream", false},
-        {"unknown coding", "br", pet, false},
+        {"unknown coding", "compress", pet, false},
     };
     std::mutex mutex;
     std::string response;
