@@ -35,7 +35,8 @@ struct VOAINoContent {
 };
 
 // How a response body (or a request body) is read: not at all, as JSON, as text, as bytes, or
-// saved as a file in the API object's working directory.
+// saved as a file in the API object's working directory while it arrives (a file case's reply
+// keeps at most 1 MiB waiting in memory; the bytes are decoded and written as they come).
 enum class VOAIBodyFormat : std::uint8_t { None, Json, Text, Binary, File };
 
 // One response of an operation's description.
@@ -89,7 +90,8 @@ struct VOAI_EXPORT VOAIResponse {
     int httpStatus = 0;
     // The response's header fields, lower-case names, in the order received.
     VHttpHeaders headers;
-    // The body with its content codings undone, whatever the outcome.
+    // The body with its content codings undone, whatever the outcome; empty for a file case,
+    // whose body went into the file as it arrived.
     VByteArray body;
     // Empty on success; otherwise the operation's name and what went wrong. Never holds a
     // credential, a query value or a part of the body.

@@ -11,6 +11,7 @@
 #include <VessaCore/VLog.h>
 #include <VessaNetwork/VRestReply.h>
 
+#include <algorithm>
 #include <random>
 
 namespace VessaOpenApiCommon {
@@ -18,6 +19,9 @@ namespace VessaOpenApiCommon {
 namespace detail {
 
 namespace {
+
+// Bytes of a download waiting to be written at most; the transfer waits while they do.
+constexpr std::int64_t kDownloadBuffer = 1 << 20;
 
 // The random part of a backoff, in [0, 1).
 double jitter() {
@@ -34,6 +38,8 @@ VOAICallRecord::VOAICallRecord(VOAIBaseApi& api, VString operation, void* finish
       m_hadContext(context != nullptr), m_responses(responses.begin(), responses.end()) {
     m_info.context = const_cast<VObject*>(context);
     m_info.callback = std::move(callback);
+    for (const VOAIResponseCase& response : m_responses)
+        m_savesFile = m_savesFile || response.format == VOAIBodyFormat::File;
 }
 
 VOAICallRecord::~VOAICallRecord() {
@@ -119,8 +125,52 @@ bool VOAICallRecord::sendAttempt(VOAIHttpRequestInput& input) {
     m_uploadForward.disconnect(); // from the attempt before
     m_downloadForward.disconnect();
     forwardProgress(*reply);
+    if (m_savesFile) {
+        // Half the size limit at most: a piece of the body may arrive beside what waits, and the
+        // two together must stay under it.
+        const std::int64_t limit = reply->maxResponseSize();
+        reply->setReadBufferSize(limit > 0 ? std::clamp<std::int64_t>(limit / 2, 1, kDownloadBuffer) : kDownloadBuffer);
+        reply->metaDataChanged.connect(api, [this, reply] { headArrived(*reply); });
+        reply->readyRead.connect(api, [this, reply] { bodyArrived(*reply); });
+    }
     reply->finished.connect(api, [self, reply] { self->attemptFinished(reply); });
     return true;
+}
+
+void VOAICallRecord::headArrived(VNetworkReply& reply) {
+    const VOAIResponseCase* matched = matchResponse(m_responses, reply.httpStatusCode());
+    const VString mimeType = mimeTypeOf(reply.lastRawHeader("content-type"));
+    // A multipart body is never saved; it stays in memory as response parsing has it.
+    if (!matched || matched->format != VOAIBodyFormat::File || mimeType.view() == u"multipart/form-data") {
+        reply.setReadBufferSize(0);
+        return;
+    }
+    VOAIHttpRequestWorker::DecodeOutcome outcome = VOAIHttpRequestWorker::DecodedWhole;
+    m_download = VOAIStreamedDownload::start(reply.lastRawHeader("content-disposition"), mimeType,
+                                             reply.lastRawHeader("content-encoding"), m_api->workingDirectory(),
+                                             outcome);
+    if (!m_download) {
+        m_downloadUnsaved = outcome == VOAIHttpRequestWorker::DecodedWhole; // the file could not be made
+        stopDownload(reply, outcome);
+    }
+}
+
+void VOAICallRecord::bodyArrived(VNetworkReply& reply) {
+    if (!m_download)
+        return;
+    while (reply.bytesAvailable() > 0) {
+        if (!m_download->write(reply.readAll().view())) {
+            m_downloadUnsaved = m_download->writeFailed();
+            stopDownload(reply, m_download->outcome());
+            return;
+        }
+    }
+}
+
+void VOAICallRecord::stopDownload(VNetworkReply& reply, VOAIHttpRequestWorker::DecodeOutcome outcome) {
+    m_downloadStopped = true;
+    m_downloadOutcome = outcome;
+    reply.abort();
 }
 
 void VOAICallRecord::forwardProgress(VNetworkReply& reply) {
@@ -199,7 +249,7 @@ void VOAICallRecord::attemptFinished(VNetworkReply* reply) {
     if (!api || m_delivered)
         return;
     api->takeCallerInfo(reply); // the call keeps its own copy for the next attempt
-    const std::optional<std::chrono::milliseconds> wait = retryWait(*reply);
+    const std::optional<std::chrono::milliseconds> wait = m_downloadStopped ? std::nullopt : retryWait(*reply);
     if (!wait || !rewindBody()) {
         m_delivered = true;
         deliverResponse(*reply);
@@ -214,6 +264,7 @@ void VOAICallRecord::attemptFinished(VNetworkReply* reply) {
                                     "); trying again in " + VString::number(wait->count()) + " ms");
     if (VHttpMultiPart* multiPart = m_multiPart.data())
         multiPart->setParent(nullptr); // kept for the next attempt
+    m_download.reset(); // its partial file goes
     reply->deleteLater();
     std::shared_ptr<VOAICallRecord> self = shared_from_this();
     m_retryTimer = m_loop->startTimer(*wait, [self] {
@@ -225,39 +276,58 @@ void VOAICallRecord::attemptFinished(VNetworkReply* reply) {
     });
 }
 
+void VOAICallRecord::takeBody(VNetworkReply& reply, const VOAIResponseCase* matched, VOAIResponse& response,
+                              ReceivedBody& body) {
+    if (!m_download && !m_downloadStopped) {
+        const bool saveFile = matched && matched->format == VOAIBodyFormat::File;
+        response.body = VOAIHttpRequestWorker::parseResponse(VRestReply(&reply), m_api->workingDirectory(),
+                                                             saveFile ? &body.files : nullptr, body.decoding);
+        return;
+    }
+    // The body went into its file as it arrived; a file not saved whole is removed.
+    body.decoding = m_downloadOutcome;
+    body.unsaved = m_downloadUnsaved;
+    if (m_download && response.networkError == VNetworkReply::NoError) {
+        if (std::optional<VOAIHttpFileElement> saved = m_download->finish(body.decoding))
+            body.files.emplace(VString(), std::move(*saved));
+        body.unsaved = m_download->writeFailed();
+    }
+    m_download.reset();
+    reply.deleteLater();
+}
+
 void VOAICallRecord::deliverResponse(VNetworkReply& reply) {
-    VOAIBaseApi& api = *m_api;
     VOAIResponse response;
     response.networkError = reply.error();
     response.httpStatus = reply.httpStatusCode();
     response.headers = reply.headers();
     const bool exchanged = response.networkError == VNetworkReply::NoError;
     const VOAIResponseCase* matched = exchanged ? matchResponse(m_responses, response.httpStatus) : nullptr;
-
-    VMap<VString, VOAIHttpFileElement> files;
-    const bool saveFile = matched && matched->format == VOAIBodyFormat::File;
-    VOAIHttpRequestWorker::DecodeOutcome decoding = VOAIHttpRequestWorker::DecodedWhole;
-    response.body = VOAIHttpRequestWorker::parseResponse(VRestReply(&reply), api.workingDirectory(),
-                                                         saveFile ? &files : nullptr, decoding);
+    ReceivedBody body;
+    takeBody(reply, matched, response, body);
     // The reply is scheduled for deletion from here on.
 
     VOAIResponseContent content;
-    if (response.networkError == VNetworkReply::OperationCanceledError) {
+    const auto invalid = [&](const VString& what) {
+        response.outcome = VOAIResponse::InvalidResponse;
+        response.errorString = m_operation + ": the response body " + what + "HTTP " +
+                               VString::number(response.httpStatus) + ")";
+    };
+    if (body.unsaved) {
+        invalid("could not be saved in the working directory (");
+    } else if (m_downloadStopped || (exchanged && body.decoding != VOAIHttpRequestWorker::DecodedWhole)) {
+        // Not what the server sent: neither a value nor an error body is read from it, and a
+        // download saved from it goes with the map (its name was new, so the file is ours).
+        for (auto& [name, element] : body.files)
+            element.setTemporary(true);
+        invalid(VString("was not decoded whole (") + VOAIHttpRequestWorker::decodeOutcomeText(body.decoding) + ", ");
+    } else if (response.networkError == VNetworkReply::OperationCanceledError) {
         response.outcome = VOAIResponse::Cancelled;
         response.errorString = m_operation + ": cancelled";
     } else if (!exchanged) {
         response.outcome = VOAIResponse::NetworkError;
         // The transport's text shows no credential and no query value.
         response.errorString = m_operation + ": " + reply.errorString();
-    } else if (decoding != VOAIHttpRequestWorker::DecodedWhole) {
-        // Not what the server sent: neither a value nor an error body is read from it, and a
-        // download saved from it goes with the map (its name was new, so the file is ours).
-        for (auto& [name, element] : files)
-            element.setTemporary(true);
-        response.outcome = VOAIResponse::InvalidResponse;
-        response.errorString = m_operation + ": the response body was not decoded whole (" +
-                               VOAIHttpRequestWorker::decodeOutcomeText(decoding) + ", HTTP " +
-                               VString::number(response.httpStatus) + ")";
     } else {
         const bool success = matched ? matched->slot == VOAIResponseCase::Value
                                      : response.httpStatus >= 200 && response.httpStatus < 300;
@@ -267,8 +337,8 @@ void VOAICallRecord::deliverResponse(VNetworkReply& reply) {
         content.matched = matched;
         if (matched && matched->format == VOAIBodyFormat::Json)
             fromJsonText(response.body, content.json);
-        if (saveFile && !files.empty())
-            content.file = files.begin()->second;
+        if (matched && matched->format == VOAIBodyFormat::File && !body.files.empty())
+            content.file = body.files.begin()->second;
     }
 
     if (response.outcome == VOAIResponse::Cancelled)

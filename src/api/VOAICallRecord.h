@@ -11,6 +11,8 @@
 #include <VessaOpenApiCommon/VOAIOperation.h>
 #include <VessaOpenApiCommon/VOAIResult.h>
 
+#include "http/VOAIStreamedDownload.h"
+
 #include <VessaCore/VByteArray.h>
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VPointer.h>
@@ -54,6 +56,12 @@ public:
 
 private:
     bool sendAttempt(VOAIHttpRequestInput& input);
+    // A file case streams its body into the working directory as it arrives; any other case
+    // keeps the body in memory as before.
+    void headArrived(VNetworkReply& reply);
+    void bodyArrived(VNetworkReply& reply);
+    // The download cannot go on: the attempt stops, and delivers InvalidResponse.
+    void stopDownload(VNetworkReply& reply, VOAIHttpRequestWorker::DecodeOutcome outcome);
     // Another attempt, with the multipart body kept from the one before.
     bool sendAgain();
     void forwardProgress(VNetworkReply& reply);
@@ -66,6 +74,14 @@ private:
     void deliverLater(VOAIResponse response, VOAIResponseContent content) const;
     // The response of a finished attempt: status, headers, the selected case's body decoded.
     void deliverResponse(VNetworkReply& reply);
+    // The finished attempt's body: from response parsing, or from the download that saved it.
+    struct ReceivedBody {
+        VMap<VString, VOAIHttpFileElement> files;
+        VOAIHttpRequestWorker::DecodeOutcome decoding = VOAIHttpRequestWorker::DecodedWhole;
+        bool unsaved = false; // a download that could not be written
+    };
+    void takeBody(VNetworkReply& reply, const VOAIResponseCase* matched, VOAIResponse& response,
+                  ReceivedBody& body);
 
     VPointer<VOAIBaseApi> m_api;
     VString m_operation;
@@ -89,6 +105,14 @@ private:
     bool m_forwardDownload = false;
     VConnection m_uploadForward;   // to the reply in flight
     VConnection m_downloadForward; // likewise
+
+    // Whether a response case saves a file: then every attempt's reply bounds its read buffer
+    // until its head tells the case.
+    bool m_savesFile = false;
+    std::unique_ptr<VOAIStreamedDownload> m_download;
+    bool m_downloadStopped = false; // the call stopped the transfer: the download failed
+    bool m_downloadUnsaved = false;
+    VOAIHttpRequestWorker::DecodeOutcome m_downloadOutcome = VOAIHttpRequestWorker::DecodedWhole;
 
     VPointer<VNetworkReply> m_reply; // the attempt in flight
     int m_attempts = 0;

@@ -3,17 +3,12 @@
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
 #include "http/VOAIContentDecoder.h"
-#include "http/VOAIDispositionFilename.h"
+#include "http/VOAIDownloadFile.h"
 #include "http/VOAIInflate.h"
 
-#include <VessaCore/VDir.h>
-#include <VessaCore/VFile.h>
 #include <VessaCore/VLog.h>
-#include <VessaCore/VUuid.h>
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VRestReply.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <string_view>
@@ -21,11 +16,6 @@
 namespace VessaOpenApiCommon {
 
 namespace {
-
-// Numbered names ("report (1).pdf") tried before falling back to UUID names.
-constexpr int kMaxNumberedNames = 999;
-// UUIDs do not collide in practice; the bound only keeps a misbehaving file system from looping.
-constexpr int kMaxUuidNames = 16;
 
 // Codings are listed in the order they were applied, so they are undone from the last. The
 // outcome is the first thing that went wrong, if anything did.
@@ -61,113 +51,22 @@ VByteArray decodeContent(VByteArray body, std::string_view contentEncoding, std:
     return body;
 }
 
-VString mimeTypeOf(std::string_view contentType) {
-    if (contentType.empty())
-        return {};
-    return VString::fromUtf8(contentType.substr(0, contentType.find(';'))).trimmed().toLower();
-}
-
-// The longest name of at most `maxBytes` bytes of UTF-8 made of the name's stem, cut at a
-// character boundary, `suffix` and the name's extension: "report (1).pdf" from "report.pdf" and
-// " (1)". An extension that would leave the stem too little room counts as part of the stem.
-VString fittedName(const VString& name, const VString& suffix, std::size_t maxBytes) {
-    const auto utf8Size = [](const VString& text) { return static_cast<std::size_t>(text.toUtf8().size()); };
-    if (suffix.isEmpty() && utf8Size(name) <= maxBytes)
-        return name;
-    const std::size_t suffixBytes = utf8Size(suffix);
-    VString stem = name;
-    VString extension;
-    // A name without an extension, or whose only dot leads it (".profile"), takes the suffix at
-    // its end. Only the last extension counts ("a.tar (1).gz").
-    if (const std::ptrdiff_t dot = name.lastIndexOf(u'.'); dot > 0) {
-        extension = name.mid(dot);
-        if (utf8Size(extension) + suffixBytes <= maxBytes / 2)
-            stem = name.left(dot);
-        else
-            extension.clear();
-    }
-    const std::size_t budget = maxBytes - std::min(maxBytes, suffixBytes + utf8Size(extension));
-    const std::u16string_view units = stem.view();
-    std::size_t bytes = 0;
-    std::size_t cut = 0;
-    while (cut < units.size()) {
-        const char16_t unit = units[cut];
-        const bool pair = unit >= 0xD800 && unit < 0xDC00 && cut + 1 < units.size() &&
-                          units[cut + 1] >= 0xDC00 && units[cut + 1] < 0xE000;
-        const std::size_t size = unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
-        if (bytes + size > budget)
-            break;
-        bytes += size;
-        cut += pair ? 2 : 1;
-    }
-    return stem.left(static_cast<std::ptrdiff_t>(cut)) + suffix + extension;
-}
-
-// The longest file name the directory's file system takes, in bytes.
-std::size_t maxNameBytes(const VString& directory) {
-    const long max = ::pathconf(directory.toUtf8().constData(), _PC_NAME_MAX);
-    return max > 0 ? static_cast<std::size_t>(max) : 255;
-}
-
-enum class CreateResult { Created, NameTaken, Failed, WriteFailed };
-
-// The name is claimed only when nothing (file, directory, link) is there, atomically, so a file
-// that existed before, or appeared meanwhile, is never truncated or followed. A file that could
-// not be written whole is removed again.
-CreateResult createExclusively(const VString& path, const VByteArray& data) {
-    VFile file(path);
-    if (!file.open(VIODevice::NewOnly))
-        return file.error() == VFile::ExistsError ? CreateResult::NameTaken : CreateResult::Failed;
-    const bool written = file.write(data) == data.size();
-    file.close();
-    if (written)
-        return CreateResult::Created;
-    file.remove();
-    return CreateResult::WriteFailed;
-}
-
-// Saves the body under the chosen name or, when that name is taken on disk or in the map, under
-// the first free numbered name, and records the element under the name used. A body that cannot
-// be saved leaves the map as it was.
+// Saves the body into a new download file and records the element under the name used. A body
+// that cannot be saved leaves the map as it was.
 void saveDownload(const VByteArray& body, const VString& mimeType, std::string_view disposition,
                   const VString& workingDirectory, VMap<VString, VOAIHttpFileElement>& files) {
-    const detail::DispositionFilename choice = detail::dispositionFilename(disposition);
-    const VString wanted =
-        choice.fileName.isEmpty() ? VUuid::createUuid().toString(VUuid::WithoutBraces) : choice.fileName;
-    // An empty working directory is the current one, not the root.
-    const VString directory = workingDirectory.isEmpty() ? VDir::currentPath() : workingDirectory;
-    const VString prefix = directory + VDir::nativeSeparator();
-    const std::size_t maxBytes = maxNameBytes(directory);
-
-    VString name;
-    VString path;
-    CreateResult result = CreateResult::NameTaken;
-    for (int attempt = 0; attempt <= kMaxNumberedNames + kMaxUuidNames; ++attempt) {
-        if (attempt == 0)
-            name = fittedName(wanted, VString(), maxBytes);
-        else if (attempt <= kMaxNumberedNames)
-            name = fittedName(wanted, VString(u" (") + VString::number(attempt) + VString(u")"), maxBytes);
-        else
-            name = VUuid::createUuid().toString(VUuid::WithoutBraces);
-        // A name the map holds stands for a file the caller still has, even if it is gone from disk.
-        if (files.contains(name))
-            continue;
-        path = prefix + name;
-        result = createExclusively(path, body);
-        if (result != CreateResult::NameTaken)
-            break;
-    }
-
-    if (result != CreateResult::Created) {
-        vWarning() << (result == CreateResult::WriteFailed ? "Failed to write data to the file"
-                                                           : "Failed to create the file")
-                   << path;
+    const std::unique_ptr<detail::VOAIDownloadFile> target =
+        detail::createDownloadFile(disposition, workingDirectory, files);
+    if (!target)
+        return;
+    const bool written = target->file->write(body) == body.size();
+    target->file->close();
+    if (!written) {
+        target->file->remove();
+        vWarning() << "Failed to write data to the file" << target->path;
         return;
     }
-    VOAIHttpFileElement element(path);
-    element.setMimeType(mimeType);
-    element.setTemporary(choice.temporary);
-    files.insert_or_assign(name, std::move(element));
+    files.insert_or_assign(target->name, target->element(mimeType));
 }
 
 } // namespace
@@ -201,7 +100,7 @@ VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const V
 
     if (files) {
         // A multipart body is returned whole, never saved.
-        const VString mimeType = mimeTypeOf(contentType);
+        const VString mimeType = detail::mimeTypeOf(contentType);
         if (mimeType.view() != u"multipart/form-data")
             saveDownload(body, mimeType, disposition, workingDirectory, *files);
     }
