@@ -15,8 +15,8 @@
 #include <curl/curl.h>
 #include <zlib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "support/LoopbackListener.h"
+
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -108,18 +108,7 @@ private:
 class Server {
 public:
     Server(std::uint64_t bytes, bool gzip) : m_bytes(bytes), m_gzip(gzip) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 4) != 0)
-            std::abort();
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = bench::listenOnLoopback(m_port);
         m_thread = std::thread([this] { serve(); });
     }
     ~Server() {

@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 
 using namespace VessaOpenApiCommon;
@@ -71,27 +70,14 @@ TEST(ContentCoding, BrAndZstdBodiesHeldInMemoryDecodeToTheOriginal) {
         {"zstd bomb without a limit", "zstd", fixture("zeros-100MiB.zst"), 0, W::OverLimit, ""},
         {"zstd window above 8 MiB", "zstd", fixture("window-32MiB.zst"), 0, W::Corrupt, ""},
     };
-    std::mutex mutex;
-    std::string response;
-    loopback::RawServer server([&](loopback::RawConnection& c) {
-        std::string head, body;
-        while (c.readRequest(head, body)) {
-            std::unique_lock lock(mutex);
-            const std::string next = response;
-            lock.unlock();
-            c.write(next);
-        }
-    });
+    loopback::CannedServer server;
     ASSERT_TRUE(server.start());
     VEventLoop loop;
     VNetworkAccessManager manager;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            std::lock_guard lock(mutex);
-            response = std::string("HTTP/1.1 200 OK\r\nContent-Encoding: ") + c.coding +
-                       "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
-        }
+        server.setResponse(std::string("HTTP/1.1 200 OK\r\nContent-Encoding: ") + c.coding +
+                           "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
         manager.setMaxResponseSize(c.limit);
         VNetworkReply* reply = manager.get(nettest::requestFor(server.url("/body")));
         ASSERT_TRUE(nettest::waitFor(loop, reply));

@@ -101,13 +101,7 @@ protected:
             .toStdString();
     }
 
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> entries() const { return testfiles::namesIn(dir.path()); }
 
     VEventLoop loop;
     VNetworkAccessManager manager;

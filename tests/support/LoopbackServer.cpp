@@ -857,6 +857,23 @@ int listenOnLoopback(int& port) {
 
 } // namespace
 
+CannedServer::CannedServer()
+    : m_server([this](RawConnection& c) {
+          std::string head, body;
+          while (c.readRequest(head, body)) {
+              std::unique_lock lock(m_mutex);
+              const std::string response = m_response;
+              lock.unlock();
+              if (!c.write(response))
+                  break;
+          }
+      }) {}
+
+void CannedServer::setResponse(std::string response) {
+    std::lock_guard lock(m_mutex);
+    m_response = std::move(response);
+}
+
 RawServer::RawServer(Script script) : m_script(std::move(script)) {}
 
 RawServer::~RawServer() {

@@ -192,6 +192,22 @@ private:
     int m_connectionCount = 0;
 };
 
+// A RawServer that answers every request, on connections it keeps open, with the bytes given
+// last to setResponse (a whole HTTP response, written as it is).
+class CannedServer {
+public:
+    CannedServer();
+    bool start() { return m_server.start(); }
+    int port() const { return m_server.port(); }
+    std::string url(std::string_view path) const { return m_server.url(path); }
+    void setResponse(std::string response);
+
+private:
+    std::mutex m_mutex;
+    std::string m_response;
+    RawServer m_server;
+};
+
 // nginx from the system, for what cpp-httplib cannot serve (HTTP/2 over TLS): started in the
 // foreground with a private prefix and stopped with the object. Callers fail, naming it, when it is
 // missing.

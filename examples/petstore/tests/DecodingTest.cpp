@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 
 using namespace PetStore;
@@ -41,17 +40,7 @@ TEST(PetStoreDecoding, AnyOutcomeButAWholeDecodingIsAnError) {
         {"corrupt", "gzip", "\x1f\x8b\x08 not a gzip stream", false},
         {"unknown coding", "compress", pet, false},
     };
-    std::mutex mutex;
-    std::string response;
-    loopback::RawServer server([&](loopback::RawConnection& c) {
-        std::string head, body;
-        while (c.readRequest(head, body)) {
-            std::unique_lock lock(mutex);
-            const std::string next = response;
-            lock.unlock();
-            c.write(next);
-        }
-    });
+    loopback::CannedServer server;
     ASSERT_TRUE(server.start());
     VEventLoop loop;
     PetApi api;
@@ -60,11 +49,8 @@ TEST(PetStoreDecoding, AnyOutcomeButAWholeDecodingIsAnError) {
                   VOAIServerVariable::NoError);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        {
-            std::lock_guard lock(mutex);
-            response = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + c.coding +
-                       "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
-        }
+        server.setResponse("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + c.coding +
+                           "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
         const auto result = awaitResult<PetApi::GetPetByIdResult>(
             loop, [&](const VObject* context, auto done) { api.getPetById(7, context, done); });
         EXPECT_EQ(result.isSuccess(), c.success) << result.errorString.toStdString();
