@@ -22,14 +22,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 using namespace VessaOpenApiCommon;
-using loopback::RawConnection;
-using loopback::RawServer;
 using nettest::requestFor;
 using nettest::waitFor;
 using testfiles::readFile;
@@ -87,10 +84,7 @@ protected:
         for (const auto& [name, value] : headers)
             response += name + ": " + value + "\r\n";
         response += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        {
-            std::lock_guard lock(responseMutex);
-            nextResponse = std::move(response);
-        }
+        server.setResponse(std::move(response));
         VNetworkReply* reply = manager.get(requestFor(server.url("/r")));
         EXPECT_TRUE(waitFor(loop, reply));
         return reply;
@@ -105,18 +99,7 @@ protected:
 
     VEventLoop loop;
     VNetworkAccessManager manager;
-    std::mutex responseMutex;
-    std::string nextResponse;
-    RawServer server{[this](RawConnection& c) {
-        std::string head, body;
-        while (c.readRequest(head, body)) {
-            std::unique_lock lock(responseMutex);
-            const std::string response = nextResponse;
-            lock.unlock();
-            if (!c.write(response))
-                break;
-        }
-    }};
+    loopback::CannedServer server;
     loopback::TempDir dir;
     VString work;
 };
