@@ -2,7 +2,7 @@
 // component (no separator, no control character, never "." or ".."), whatever the header says.
 #include "FuzzInput.h"
 
-#include "http/VOAIDispositionFilename.h"
+#include "http/VOAIDispositionFilename_p.h"
 
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 

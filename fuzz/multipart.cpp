@@ -4,7 +4,7 @@
 // size is the number of bytes it renders.
 #include "FuzzInput.h"
 
-#include "platform/network/VBodySource.h"
+#include "platform/network/VBodySource_p.h"
 
 #include <VessaNetwork/VFormDataBuilder.h>
 #include <VessaNetwork/VHttpMultiPart.h>
@@ -49,13 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const VByteArray boundary = multiPart->boundary();
     FUZZ_CHECK(!boundary.isEmpty());
     for (const VHttpPart& part : multiPart->parts()) {
-        const VByteArray head = detail::renderPartHead(part, boundary);
+        const VByteArray head = Vessa::detail::renderPartHead(part, boundary);
         FUZZ_CHECK(countLines(head) == part.headers().size() + 2);
         FUZZ_CHECK(part.headers().contains(VHttpHeaders::WellKnownHeader::ContentDisposition));
     }
 
     VString error;
-    const std::unique_ptr<detail::VBodySource> source = detail::makeMultiPartSource(multiPart.get(), &error);
+    const std::unique_ptr<Vessa::detail::VBodySource> source = Vessa::detail::makeMultiPartSource(multiPart.get(), &error);
     FUZZ_CHECK(source != nullptr);
     std::string rendered;
     char buffer[4096];

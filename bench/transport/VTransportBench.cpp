@@ -127,7 +127,7 @@ void configureRaw(RawTransfer& t, const std::string& url, curl_slist* headers) {
 }
 
 // `freshHandles`: a new easy handle for every request, as the transport must use with libcurl
-// 7.88 (a reused handle keeps a pointer to a freed header, see VNetworkEngine.h); shown beside the
+// 7.88 (a reused handle keeps a pointer to a freed header, see VNetworkEngine_p.h); shown beside the
 // plain reuse that the targets are set against.
 Run rawGets(const std::string& url, long total, int inFlight, bool freshHandles = false) {
     CURLM* multi = curl_multi_init();

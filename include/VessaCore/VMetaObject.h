@@ -91,6 +91,9 @@ struct VMetaMethodData {
     bool isConst = false;
     VMetaMethod::Access access = VMetaMethod::Public;
     VMetaMethod::MethodType type = VMetaMethod::Slot;
+    // Calls the method for InvokeMetaMethod (args as for VMetaMethod::invoke) when set, so that
+    // the class's dispatcher need not; see vMetaSlot.
+    void (*invoke)(VObject* object, void** args) = nullptr;
 };
 
 class VESSA_EXPORT VMetaObject {
@@ -221,6 +224,38 @@ inline int vMetaArgumentIndex(void** args) {
 }
 inline void vMetaSetArgumentType(void** args, int typeId) {
     *static_cast<int*>(args[0]) = typeId;
+}
+
+namespace Vessa::detail {
+// Calls the member function Member of its class with the argument places of an InvokeMetaMethod
+// call (a parameter taken by value gets a copy) and moves its result into the result place.
+template <auto Member, class F = decltype(Member)> struct MemberInvoker;
+template <auto Member, class C, class R, class... P> struct MemberInvoker<Member, R (C::*)(P...)> {
+    static constexpr bool isConst = false;
+    static void invoke(VObject* object, void** args) { call(static_cast<C*>(object), args, std::index_sequence_for<P...>()); }
+    template <std::size_t... I> static void call(C* self, [[maybe_unused]] void** args, std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>)
+            (self->*Member)(*static_cast<std::remove_cvref_t<P>*>(args[I + 1])...);
+        else if (args[0])
+            *static_cast<std::remove_cvref_t<R>*>(args[0]) = (self->*Member)(*static_cast<std::remove_cvref_t<P>*>(args[I + 1])...);
+        else
+            (self->*Member)(*static_cast<std::remove_cvref_t<P>*>(args[I + 1])...);
+    }
+};
+template <auto Member, class C, class R, class... P>
+struct MemberInvoker<Member, R (C::*)(P...) const> : MemberInvoker<Member, R (C::*)(P...)> {
+    static constexpr bool isConst = true;
+};
+} // namespace Vessa::detail
+
+// A public slot that calls the member function Member (const or not): its table entry and its
+// invoker from one line.
+template <auto Member>
+constexpr VMetaMethodData vMetaSlot(const char* name, VMetaParameter result,
+                                    std::span<const VMetaParameter> parameters = {}) {
+    using Invoker = Vessa::detail::MemberInvoker<Member>;
+    return VMetaMethodData{name,   result, parameters, Invoker::isConst, VMetaMethod::Public, VMetaMethod::Slot,
+                           &Invoker::invoke};
 }
 
 // Declares the reflection members of a class derived from VObject. Put it first in the class

@@ -20,7 +20,7 @@
 class VHttpMultiPart;
 class VIODevice;
 
-namespace detail {
+namespace Vessa::detail {
 struct VNetworkAccessManagerPrivate;
 }
 
@@ -120,8 +120,8 @@ public:
     VSignal<VNetworkReply*> finished;
 
 private:
-    friend struct detail::VNetworkAccessManagerPrivate;
+    friend struct Vessa::detail::VNetworkAccessManagerPrivate;
     VNetworkReply* start(const VNetworkRequest& request, const VByteArray& verb, VNetworkRequestBody body);
 
-    std::unique_ptr<detail::VNetworkAccessManagerPrivate> d;
+    std::unique_ptr<Vessa::detail::VNetworkAccessManagerPrivate> d;
 };

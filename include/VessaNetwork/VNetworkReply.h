@@ -21,9 +21,9 @@
 
 class VNetworkAccessManager;
 
-namespace detail {
+namespace Vessa::detail {
 struct VNetworkReplyState;
-} // namespace detail
+} // namespace Vessa::detail
 
 // A reply is a child of its manager unless re-parented; deleting it (directly or with
 // deleteLater) while it runs aborts its transfer without emitting anything. An HTTP status such as
@@ -69,10 +69,6 @@ public:
     };
 
     ~VNetworkReply() override;
-
-    // Replies come from a small per-thread cache of blocks: clients make and drop one per request.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size);
 
     VNetworkAccessManager* manager() const;
     // The request as handed to the manager.
@@ -143,9 +139,9 @@ public:
     VSignal<VUrl> redirected;
 
 private:
-    friend struct detail::VNetworkReplyState;
+    friend struct Vessa::detail::VNetworkReplyState;
     // Made by a transport (VNetworkTransport::makeReply).
-    VNetworkReply(VNetworkAccessManager* manager, std::unique_ptr<detail::VNetworkReplyState> state);
+    VNetworkReply(VNetworkAccessManager* manager, std::unique_ptr<Vessa::detail::VNetworkReplyState> state);
 
-    std::unique_ptr<detail::VNetworkReplyState> d;
+    std::unique_ptr<Vessa::detail::VNetworkReplyState> d;
 };

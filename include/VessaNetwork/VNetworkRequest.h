@@ -7,6 +7,7 @@
 #include <VessaCore/VByteArray.h>
 #include <VessaCore/VContainers.h>
 #include <VessaCore/VGlobal.h>
+#include <VessaCore/VSharedRecord.h>
 #include <VessaCore/VString.h>
 #include <VessaCore/VUrl.h>
 #include <VessaNetwork/VHttpHeaders.h>
@@ -14,7 +15,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -30,10 +30,10 @@ public:
     };
 
     VNetworkRequest() = default;
-    explicit VNetworkRequest(VUrl url) { mutableData().url = std::move(url); }
+    explicit VNetworkRequest(VUrl url) { d.write().url = std::move(url); }
 
-    const VUrl& url() const { return data().url; }
-    void setUrl(const VUrl& url) { mutableData().url = url; }
+    const VUrl& url() const { return d.read().url; }
+    void setUrl(const VUrl& url) { d.write().url = url; }
 
     // The combined value of the header, or an empty optional when the request has none.
     std::optional<VByteArray> header(KnownHeaders header) const;
@@ -42,51 +42,49 @@ public:
     void removeHeader(KnownHeaders header);
 
     // Names are compared without case.
-    bool hasRawHeader(VAnyStringView name) const { return data().headers.contains(name); }
+    bool hasRawHeader(VAnyStringView name) const { return d.read().headers.contains(name); }
     // The combined value of the name (see VHttpHeaders::combinedValue); empty when absent.
-    VByteArray rawHeader(VAnyStringView name) const { return data().headers.combinedValue(name); }
+    VByteArray rawHeader(VAnyStringView name) const { return d.read().headers.combinedValue(name); }
     // Replaces every earlier value of the name (the first entry keeps its place). False, and
     // nothing changed, when the name is not a token or the value holds CR, LF or NUL.
     bool setRawHeader(VAnyStringView name, VAnyStringView value) {
-        return mutableData().headers.replaceOrAppend(name, value);
+        return d.write().headers.replaceOrAppend(name, value);
     }
     // Appends an entry without looking for earlier ones of the name (for a request being built
     // that is known to have none). False, and nothing changed, as for setRawHeader.
     bool appendRawHeader(VAnyStringView name, VAnyStringView value) {
-        return mutableData().headers.append(name, value);
+        return d.write().headers.append(name, value);
     }
-    void removeRawHeader(VAnyStringView name) { mutableData().headers.removeAll(name); }
+    void removeRawHeader(VAnyStringView name) { d.write().headers.removeAll(name); }
     // The distinct names, lower-case, in order of first appearance.
     VList<VByteArray> rawHeaderList() const;
 
-    const VHttpHeaders& headers() const { return data().headers; }
-    void setHeaders(const VHttpHeaders& headers) { mutableData().headers = headers; }
-    void setHeaders(VHttpHeaders&& headers) { mutableData().headers = std::move(headers); }
+    const VHttpHeaders& headers() const { return d.read().headers; }
+    void setHeaders(const VHttpHeaders& headers) { d.write().headers = headers; }
+    void setHeaders(VHttpHeaders&& headers) { d.write().headers = std::move(headers); }
 
     // Time allowed for the whole transfer; zero means no limit.
-    std::chrono::milliseconds transferTimeout() const { return data().transferTimeout; }
-    void setTransferTimeout(std::chrono::milliseconds timeout) { mutableData().transferTimeout = timeout; }
+    std::chrono::milliseconds transferTimeout() const { return d.read().transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { d.write().transferTimeout = timeout; }
 
     // The most bytes of the response body held in memory, received or decoded: 0 means no
     // limit, -1 (default) the manager's limit (VNetworkAccessManager::setMaxResponseSize).
-    std::int64_t maxResponseSize() const { return data().maxResponseSize; }
-    void setMaxResponseSize(std::int64_t bytes) { mutableData().maxResponseSize = bytes < 0 ? -1 : bytes; }
+    std::int64_t maxResponseSize() const { return d.read().maxResponseSize; }
+    void setMaxResponseSize(std::int64_t bytes) { d.write().maxResponseSize = bytes < 0 ? -1 : bytes; }
 
-    const VSslConfiguration& sslConfiguration() const { return data().sslConfiguration; }
+    const VSslConfiguration& sslConfiguration() const { return d.read().sslConfiguration; }
     void setSslConfiguration(const VSslConfiguration& configuration) {
-        mutableData().sslConfiguration = configuration;
+        d.write().sslConfiguration = configuration;
     }
 
     static VHttpHeaders::WellKnownHeader toWellKnownHeader(KnownHeaders header);
 
-    friend bool operator==(const VNetworkRequest& a, const VNetworkRequest& b) {
-        return a.d == b.d || a.data() == b.data();
-    }
+    friend bool operator==(const VNetworkRequest& a, const VNetworkRequest& b) { return a.d == b.d; }
 
 private:
     // Copies share one record (the transport keeps a copy in every reply) and a change copies it
     // first; a moved-from request reads as a default one.
-    struct Data {
+    struct Data : VSharedData {
         VUrl url;
         VHttpHeaders headers;
         VSslConfiguration sslConfiguration;
@@ -94,9 +92,5 @@ private:
         std::int64_t maxResponseSize = -1;
         friend bool operator==(const Data& a, const Data& b) = default;
     };
-    static const Data& emptyData();
-    const Data& data() const { return d ? *d : emptyData(); }
-    Data& mutableData();
-
-    std::shared_ptr<Data> d;
+    VSharedRecord<Data> d;
 };

@@ -82,7 +82,7 @@ public:
 
 private:
     // Shared between copies: every request construction takes one.
-    struct Data {
+    struct Data : VSharedData {
         VUrl baseUrl;
         VHttpHeaders commonHeaders;
         VSslConfiguration sslConfiguration;

@@ -50,7 +50,7 @@ public:
 
 private:
     // Shared between copies: every request carries one.
-    struct Data {
+    struct Data : VSharedData {
         VString caCertificatesFile;
         VByteArray caCertificatesPem;
         VString localCertificateFile;

@@ -7,6 +7,7 @@
 
 #include <VessaCore/VByteArray.h>
 #include <VessaCore/VJsonValue.h>
+#include <VessaCore/VSharedRecord.h>
 #include <VessaCore/VString.h>
 #include <VessaOpenApiCommon/VOAIExport.h>
 
@@ -66,9 +67,8 @@ public:
     VJsonValue asJsonValue() const;
 
 private:
-    void detach();
     friend VOAI_EXPORT bool comparesEqual(const VOAIHttpFileElement& a, const VOAIHttpFileElement& b);
-    VOAIHttpFileElementPrivate* d;
+    VSharedRecord<VOAIHttpFileElementPrivate> d;
 };
 
 // Equal when the variable names, local file names and MIME types (exactly, letter case included)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <VessaCore/VContainers.h>
+#include <VessaCore/VSharedRecord.h>
 #include <VessaCore/VString.h>
 #include <VessaCore/VUrl.h>
 #include <VessaOpenApiCommon/VOAIExport.h>
@@ -46,8 +47,7 @@ public:
 
 private:
     friend VOAI_EXPORT bool comparesEqual(const VOAIServerConfiguration& a, const VOAIServerConfiguration& b);
-    void detach();
-    VOAIServerConfigurationPrivate* d;
+    VSharedRecord<VOAIServerConfigurationPrivate> d;
 };
 
 inline void swap(VOAIServerConfiguration& a, VOAIServerConfiguration& b) noexcept {

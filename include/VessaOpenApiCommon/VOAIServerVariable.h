@@ -6,6 +6,7 @@
 
 #include <VessaCore/VContainers.h>
 #include <VessaCore/VMetaType.h>
+#include <VessaCore/VSharedRecord.h>
 #include <VessaCore/VString.h>
 #include <VessaOpenApiCommon/VOAIExport.h>
 
@@ -57,8 +58,7 @@ public:
 private:
     friend class VOAIServerConfiguration;
     friend VOAI_EXPORT bool comparesEqual(const VOAIServerVariable& a, const VOAIServerVariable& b);
-    void detach();
-    VOAIServerVariablePrivate* d;
+    VSharedRecord<VOAIServerVariablePrivate> d;
 };
 
 inline void swap(VOAIServerVariable& a, VOAIServerVariable& b) noexcept {

@@ -1,7 +1,7 @@
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "api/VOAIBaseApiPrivate.h"
+#include "api/VOAIBaseApi_p.h"
 
 #include <VessaNetwork/VHttpMultiPart.h>
 #include <VessaNetwork/VNetworkReply.h>

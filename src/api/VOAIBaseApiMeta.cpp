@@ -1,5 +1,5 @@
-// The reflected interface of VOAIBaseApi: its static meta-object (29 public slots, in a fixed
-// order that reflected callers rely on by index) and the dispatcher that calls them.
+// The reflected interface of VOAIBaseApi: its static meta-object, 29 public slots in a fixed order
+// that reflected callers rely on by index, each described and invoked from one line.
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 
 #include <VessaNetwork/VRestAccessManager.h>
@@ -85,50 +85,55 @@ constexpr VMetaParameter enabledParameters[] = {parameter("bool", "enabled", &VM
 constexpr VMetaParameter errorStringParameters[] = {
     parameter("ServerError", "error", &VOAIServerVariable::serverErrorMetaTypeId)};
 
-constexpr bool isConst = true;
+using Api = VOAIBaseApi;
+using SetWellKnownHeader = void (Api::*)(VHttpHeaders::WellKnownHeader, VAnyStringView);
+using SetNamedHeader = void (Api::*)(VAnyStringView, VAnyStringView);
 
-// The order is part of the interface: reflected callers and derived classes count on it.
+// The order is part of the interface: reflected callers and derived classes count on it. Each
+// line is both the slot's description and its invoker.
 constexpr VMetaMethodData baseApiMethods[] = {
-    {"operations", parameter("VStringList", "", &VMetaType::id<VStringList>), {}, isConst},
-    {"serverConfigurations",
-     parameter("VList<VOAIServerConfiguration>", "", &VOAIServerConfiguration::listMetaTypeId),
-     operationParameters, isConst},
-    {"setServerVariable", serverErrorResult, setServerVariableParameters},
-    {"setServer", serverErrorResult, setServerParameters},
-    {"activeServer",
-     parameter("std::optional<std::int64_t>", "", &VMetaType::id<std::optional<std::int64_t>>),
-     operationParameters, isConst},
-    {"setApiKey", noResult, setApiKeyParameters},
-    {"apiKey", parameter("std::optional<VString>", "", &VMetaType::id<std::optional<VString>>),
-     apiKeyParameters, isConst},
-    {"setBearerToken", noResult, setBearerTokenParameters},
-    {"bearerToken", stringResult, {}, isConst},
-    {"setUsername", noResult, setUsernameParameters},
-    {"username", stringResult, {}, isConst},
-    {"setPassword", noResult, setPasswordParameters},
-    {"password", stringResult, {}, isConst},
-    {"setTimeOut", noResult, setTimeOutParameters},
-    {"setSslConfiguration", noResult, setSslConfigurationParameters},
-    {"sslConfiguration",
-     parameter("VSslConfiguration", "", &VOAIBaseApi::sslConfigurationMetaTypeId),
-     {},
-     isConst},
-    {"setWorkingDirectory", noResult, setWorkingDirectoryParameters},
-    {"workingDirectory", stringResult, {}, isConst},
-    {"setRestAccessManager", noResult, setRestAccessManagerParameters},
-    {"restAccessManager", parameter("VRestAccessManager*", "", nullptr), {}, isConst},
-    {"setNetworkRequestFactory", noResult, setNetworkRequestFactoryParameters},
-    {"networkRequestFactory",
-     parameter("VNetworkRequestFactory", "", &requestFactoryMetaTypeId),
-     {},
-     isConst},
-    {"setHeader", noResult, setWellKnownHeaderParameters},
-    {"setHeader", noResult, setNamedHeaderParameters},
-    {"setRequestCompressionEnabled", noResult, enabledParameters},
-    {"requestCompressionEnabled", boolResult, {}, isConst},
-    {"setResponseCompressionEnabled", noResult, enabledParameters},
-    {"responseCompressionEnabled", boolResult, {}, isConst},
-    {"errorString", stringResult, errorStringParameters, isConst},
+    vMetaSlot<&Api::operations>("operations", parameter("VStringList", "", &VMetaType::id<VStringList>)),
+    vMetaSlot<&Api::serverConfigurations>(
+        "serverConfigurations",
+        parameter("VList<VOAIServerConfiguration>", "", &VOAIServerConfiguration::listMetaTypeId),
+        operationParameters),
+    vMetaSlot<&Api::setServerVariable>("setServerVariable", serverErrorResult, setServerVariableParameters),
+    vMetaSlot<&Api::setServer>("setServer", serverErrorResult, setServerParameters),
+    vMetaSlot<&Api::activeServer>(
+        "activeServer",
+        parameter("std::optional<std::int64_t>", "", &VMetaType::id<std::optional<std::int64_t>>),
+        operationParameters),
+    vMetaSlot<&Api::setApiKey>("setApiKey", noResult, setApiKeyParameters),
+    vMetaSlot<&Api::apiKey>(
+        "apiKey", parameter("std::optional<VString>", "", &VMetaType::id<std::optional<VString>>),
+        apiKeyParameters),
+    vMetaSlot<&Api::setBearerToken>("setBearerToken", noResult, setBearerTokenParameters),
+    vMetaSlot<&Api::bearerToken>("bearerToken", stringResult),
+    vMetaSlot<&Api::setUsername>("setUsername", noResult, setUsernameParameters),
+    vMetaSlot<&Api::username>("username", stringResult),
+    vMetaSlot<&Api::setPassword>("setPassword", noResult, setPasswordParameters),
+    vMetaSlot<&Api::password>("password", stringResult),
+    vMetaSlot<&Api::setTimeOut>("setTimeOut", noResult, setTimeOutParameters),
+    // Taken by value: the caller's configuration in its place is copied, not moved from.
+    vMetaSlot<&Api::setSslConfiguration>("setSslConfiguration", noResult, setSslConfigurationParameters),
+    vMetaSlot<&Api::sslConfiguration>(
+        "sslConfiguration", parameter("VSslConfiguration", "", &VOAIBaseApi::sslConfigurationMetaTypeId)),
+    vMetaSlot<&Api::setWorkingDirectory>("setWorkingDirectory", noResult, setWorkingDirectoryParameters),
+    vMetaSlot<&Api::workingDirectory>("workingDirectory", stringResult),
+    vMetaSlot<&Api::setRestAccessManager>("setRestAccessManager", noResult, setRestAccessManagerParameters),
+    vMetaSlot<&Api::restAccessManager>("restAccessManager", parameter("VRestAccessManager*", "", nullptr)),
+    vMetaSlot<&Api::setNetworkRequestFactory>("setNetworkRequestFactory", noResult,
+                                              setNetworkRequestFactoryParameters),
+    vMetaSlot<&Api::networkRequestFactory>("networkRequestFactory",
+                                           parameter("VNetworkRequestFactory", "", &requestFactoryMetaTypeId)),
+    vMetaSlot<static_cast<SetWellKnownHeader>(&Api::setHeader)>("setHeader", noResult,
+                                                                 setWellKnownHeaderParameters),
+    vMetaSlot<static_cast<SetNamedHeader>(&Api::setHeader)>("setHeader", noResult, setNamedHeaderParameters),
+    vMetaSlot<&Api::setRequestCompressionEnabled>("setRequestCompressionEnabled", noResult, enabledParameters),
+    vMetaSlot<&Api::requestCompressionEnabled>("requestCompressionEnabled", boolResult),
+    vMetaSlot<&Api::setResponseCompressionEnabled>("setResponseCompressionEnabled", noResult, enabledParameters),
+    vMetaSlot<&Api::responseCompressionEnabled>("responseCompressionEnabled", boolResult),
+    vMetaSlot<&Api::errorString>("errorString", stringResult, errorStringParameters),
 };
 
 static_assert(std::size(baseApiMethods) == 29);
@@ -139,113 +144,12 @@ constinit const VMetaObject VOAIBaseApi::staticMetaObject{"VessaOpenApiCommon::V
                                                           &VObject::staticMetaObject, baseApiMethods,
                                                           &VOAIBaseApi::staticMetaCall, &classMetaTypeId};
 
-void VOAIBaseApi::staticMetaCall(VObject* object, VMetaObject::Call call, int index, void** args) {
-    if (call == VMetaObject::RegisterMethodArgumentMetaType) {
-        // Only the TLS configuration needs registering before it can travel through argument
-        // places; every other answer stays "no type".
-        if (index == 14 && vMetaArgumentIndex(args) == 0)
-            vMetaSetArgumentType(args, sslConfigurationMetaTypeId());
-        return;
-    }
-    if (call != VMetaObject::InvokeMetaMethod || !object)
-        return;
-    auto* self = static_cast<VOAIBaseApi*>(object);
-    switch (index) {
-    case 0:
-        vMetaSetResult(args, self->operations());
-        break;
-    case 1:
-        vMetaSetResult(args, self->serverConfigurations(vMetaArgument<VString>(args, 0)));
-        break;
-    case 2:
-        vMetaSetResult(args, self->setServerVariable(
-                                 vMetaArgument<VString>(args, 0), vMetaArgument<std::int64_t>(args, 1),
-                                 vMetaArgument<VString>(args, 2), vMetaArgument<VString>(args, 3)));
-        break;
-    case 3:
-        vMetaSetResult(
-            args, self->setServer(vMetaArgument<VString>(args, 0), vMetaArgument<std::int64_t>(args, 1)));
-        break;
-    case 4:
-        vMetaSetResult(args, self->activeServer(vMetaArgument<VString>(args, 0)));
-        break;
-    case 5:
-        self->setApiKey(vMetaArgument<VString>(args, 0), vMetaArgument<VString>(args, 1));
-        break;
-    case 6:
-        vMetaSetResult(args, self->apiKey(vMetaArgument<VString>(args, 0)));
-        break;
-    case 7:
-        self->setBearerToken(vMetaArgument<VString>(args, 0));
-        break;
-    case 8:
-        vMetaSetResult(args, self->bearerToken());
-        break;
-    case 9:
-        self->setUsername(vMetaArgument<VString>(args, 0));
-        break;
-    case 10:
-        vMetaSetResult(args, self->username());
-        break;
-    case 11:
-        self->setPassword(vMetaArgument<VString>(args, 0));
-        break;
-    case 12:
-        vMetaSetResult(args, self->password());
-        break;
-    case 13:
-        self->setTimeOut(vMetaArgument<std::chrono::milliseconds>(args, 0));
-        break;
-    case 14:
-        // Taken by value: the caller's configuration in its place is copied, not moved from.
-        self->setSslConfiguration(vMetaArgument<VSslConfiguration>(args, 0));
-        break;
-    case 15:
-        vMetaSetResult(args, self->sslConfiguration());
-        break;
-    case 16:
-        self->setWorkingDirectory(vMetaArgument<VString>(args, 0));
-        break;
-    case 17:
-        vMetaSetResult(args, self->workingDirectory());
-        break;
-    case 18:
-        self->setRestAccessManager(vMetaArgument<VRestAccessManager*>(args, 0));
-        break;
-    case 19:
-        vMetaSetResult(args, self->restAccessManager());
-        break;
-    case 20:
-        self->setNetworkRequestFactory(vMetaArgument<VNetworkRequestFactory>(args, 0));
-        break;
-    case 21:
-        vMetaSetResult(args, self->networkRequestFactory());
-        break;
-    case 22:
-        self->setHeader(vMetaArgument<VHttpHeaders::WellKnownHeader>(args, 0),
-                        vMetaArgument<VAnyStringView>(args, 1));
-        break;
-    case 23:
-        self->setHeader(vMetaArgument<VAnyStringView>(args, 0), vMetaArgument<VAnyStringView>(args, 1));
-        break;
-    case 24:
-        self->setRequestCompressionEnabled(vMetaArgument<bool>(args, 0));
-        break;
-    case 25:
-        vMetaSetResult(args, self->requestCompressionEnabled());
-        break;
-    case 26:
-        self->setResponseCompressionEnabled(vMetaArgument<bool>(args, 0));
-        break;
-    case 27:
-        vMetaSetResult(args, self->responseCompressionEnabled());
-        break;
-    case 28:
-        vMetaSetResult(args, self->errorString(vMetaArgument<ServerError>(args, 0)));
-        break;
-    default:
-        break;
-    }
+// Invocations go to the slots' own invokers; this answers the registration of argument types.
+void VOAIBaseApi::staticMetaCall(VObject*, VMetaObject::Call call, int index, void** args) {
+    // Only the TLS configuration needs registering before it can travel through argument places;
+    // every other answer stays "no type".
+    if (call == VMetaObject::RegisterMethodArgumentMetaType && index == 14 && vMetaArgumentIndex(args) == 0)
+        vMetaSetArgumentType(args, sslConfigurationMetaTypeId());
 }
 
 // Meta-call: VObject's own methods first, negative indices and other kinds of call passed back

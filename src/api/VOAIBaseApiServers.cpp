@@ -1,6 +1,6 @@
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 
-#include "api/VOAIBaseApiPrivate.h"
+#include "api/VOAIBaseApi_p.h"
 
 namespace VessaOpenApiCommon {
 

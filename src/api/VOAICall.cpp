@@ -2,8 +2,8 @@
 // the decoding and delivery of the response that ends the call.
 #include <VessaOpenApiCommon/VOAICall.h>
 
-#include "api/VOAICallRecord.h"
-#include "http/VOAIHttpRequestInputPrivate.h"
+#include "api/VOAICallRecord_p.h"
+#include "http/VOAIHttpRequestInput_p.h"
 
 #include <VessaOpenApiCommon/VOAIConversions.h>
 

@@ -6,8 +6,8 @@
 #include <VessaOpenApiCommon/VOAIConversions.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "api/VOAICallRecord.h"
-#include "http/VOAIHttpRequestInputPrivate.h"
+#include "api/VOAICallRecord_p.h"
+#include "http/VOAIHttpRequestInput_p.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VFile.h>

@@ -1,6 +1,6 @@
 // A body's content codings undone as it arrives: its stages chained, the last coding applied
 // first, the output counted for the bomb rule; and one coding's whole body decoded into memory.
-#include "http/VOAIContentDecoder.h"
+#include "http/VOAIContentDecoder_p.h"
 
 #include <VessaCore/VString.h>
 

@@ -1,6 +1,6 @@
 // The decoders of single content codings, fed piece by piece: zlib's inflate for gzip and deflate,
 // brotli's decoder for br and zstd's streaming decompression for zstd.
-#include "http/VOAIContentDecoder.h"
+#include "http/VOAIContentDecoder_p.h"
 
 #include <VessaCore/VString.h>
 

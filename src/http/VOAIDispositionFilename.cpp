@@ -1,6 +1,6 @@
 // Choosing the file name of a downloaded body from its Content-Disposition header (RFC 6266, with
 // RFC 8187 extended values), reduced to one harmless path component.
-#include "http/VOAIDispositionFilename.h"
+#include "http/VOAIDispositionFilename_p.h"
 
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 

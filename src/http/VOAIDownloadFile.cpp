@@ -1,8 +1,8 @@
 // Download files: the name chosen from the response, made to fit the file system and unique, and
 // the file created exclusively.
-#include "http/VOAIDownloadFile.h"
+#include "http/VOAIDownloadFile_p.h"
 
-#include "http/VOAIDispositionFilename.h"
+#include "http/VOAIDispositionFilename_p.h"
 
 #include <VessaCore/VDir.h>
 #include <VessaCore/VLog.h>

@@ -1,7 +1,7 @@
 // The request input: the description of one request that request construction builds from.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "http/VOAIHttpRequestInputPrivate.h"
+#include "http/VOAIHttpRequestInput_p.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Body compression of the request worker, on zlib's deflate and inflate streams.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "http/VOAIInflate.h"
+#include "http/VOAIInflate_p.h"
 
 #include <zlib.h>
 

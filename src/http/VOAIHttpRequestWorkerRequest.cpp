@@ -2,7 +2,7 @@
 // multipart form, a multipart body that the input holds until it is sent.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "http/VOAIHttpRequestInputPrivate.h"
+#include "http/VOAIHttpRequestInput_p.h"
 
 #include <VessaCore/VFile.h>
 #include <VessaCore/VFileInfo.h>

@@ -2,9 +2,9 @@
 // collects files, and the finished reply handed to the event loop for deletion.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "http/VOAIContentDecoder.h"
-#include "http/VOAIDownloadFile.h"
-#include "http/VOAIInflate.h"
+#include "http/VOAIContentDecoder_p.h"
+#include "http/VOAIDownloadFile_p.h"
+#include "http/VOAIInflate_p.h"
 
 #include <VessaCore/VLog.h>
 #include <VessaNetwork/VNetworkReply.h>

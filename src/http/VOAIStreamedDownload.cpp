@@ -1,6 +1,6 @@
 // A download saved as it arrives: each piece decoded and written at once; the file kept when all
 // of it came, decoded and was written, removed otherwise.
-#include "http/VOAIStreamedDownload.h"
+#include "http/VOAIStreamedDownload_p.h"
 
 #include <VessaCore/VLog.h>
 

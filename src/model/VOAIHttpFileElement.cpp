@@ -7,20 +7,16 @@
 #include <VessaCore/VJsonObject.h>
 #include <VessaCore/VLog.h>
 
-#include <atomic>
 #include <cstdint>
 #include <utility>
-#include "internal/VOAISharedRecord.h"
 
 namespace VessaOpenApiCommon {
 
-class VOAIHttpFileElementPrivate {
+class VOAIHttpFileElementPrivate : public VSharedData {
 public:
     VOAIHttpFileElementPrivate() = default;
     explicit VOAIHttpFileElementPrivate(const VString& localFilename) : localFilename(localFilename) {}
-    VOAIHttpFileElementPrivate(const VOAIHttpFileElementPrivate& other)
-        : variableName(other.variableName), localFilename(other.localFilename), mimeType(other.mimeType),
-          isTemporary(other.isTemporary) {}
+    VOAIHttpFileElementPrivate(const VOAIHttpFileElementPrivate&) = default;
     VOAIHttpFileElementPrivate& operator=(const VOAIHttpFileElementPrivate&) = delete;
 
     ~VOAIHttpFileElementPrivate() {
@@ -29,7 +25,6 @@ public:
             VFile::remove(localFilename);
     }
 
-    std::atomic<std::int32_t> ref{1};
     VString variableName;
     VString localFilename;
     VString mimeType;
@@ -41,46 +36,33 @@ VOAIHttpFileElement::VOAIHttpFileElement() : d(new VOAIHttpFileElementPrivate) {
 VOAIHttpFileElement::VOAIHttpFileElement(const VString& localFilename)
     : d(new VOAIHttpFileElementPrivate(localFilename)) {}
 
-VOAIHttpFileElement::VOAIHttpFileElement(const VOAIHttpFileElement& other) noexcept : d(other.d) {
-    detail::retainRecord(d);
-}
+VOAIHttpFileElement::VOAIHttpFileElement(const VOAIHttpFileElement& other) noexcept = default;
 
-VOAIHttpFileElement::VOAIHttpFileElement(VOAIHttpFileElement&& other) noexcept : d(other.d) {
-    other.d = nullptr;
-}
+VOAIHttpFileElement::VOAIHttpFileElement(VOAIHttpFileElement&& other) noexcept = default;
 
-VOAIHttpFileElement& VOAIHttpFileElement::operator=(const VOAIHttpFileElement& other) noexcept {
-    detail::assignRecord(d, other.d);
-    return *this;
-}
+VOAIHttpFileElement& VOAIHttpFileElement::operator=(const VOAIHttpFileElement& other) noexcept = default;
 
 VOAIHttpFileElement& VOAIHttpFileElement::operator=(VOAIHttpFileElement&& other) noexcept {
     swap(other);
     return *this;
 }
 
-VOAIHttpFileElement::~VOAIHttpFileElement() {
-    detail::releaseRecord(d);
-}
+VOAIHttpFileElement::~VOAIHttpFileElement() = default;
 
 void VOAIHttpFileElement::swap(VOAIHttpFileElement& other) noexcept {
-    std::swap(d, other.d);
-}
-
-void VOAIHttpFileElement::detach() {
-    detail::detachRecord(d);
+    d.swap(other.d);
 }
 
 VString VOAIHttpFileElement::variableName() const {
-    return d ? d->variableName : VString();
+    return d.read().variableName;
 }
 
 VString VOAIHttpFileElement::filename() const {
-    return d ? d->localFilename : VString();
+    return d.read().localFilename;
 }
 
 VString VOAIHttpFileElement::mimeType() const {
-    return d ? d->mimeType : VString();
+    return d.read().mimeType;
 }
 
 VString VOAIHttpFileElement::requestFilename() const {
@@ -88,26 +70,23 @@ VString VOAIHttpFileElement::requestFilename() const {
 }
 
 bool VOAIHttpFileElement::isTemporary() const {
-    return d && d->isTemporary;
+    return d.read().isTemporary;
 }
 
 bool VOAIHttpFileElement::isSet() const {
-    return d && !d->localFilename.isEmpty();
+    return !d.read().localFilename.isEmpty();
 }
 
 void VOAIHttpFileElement::setVariableName(const VString& name) {
-    detach();
-    d->variableName = name;
+    d.write().variableName = name;
 }
 
 void VOAIHttpFileElement::setMimeType(const VString& mime) {
-    detach();
-    d->mimeType = mime;
+    d.write().mimeType = mime;
 }
 
 void VOAIHttpFileElement::setTemporary(bool temporary) {
-    detach();
-    d->isTemporary = temporary;
+    d.write().isTemporary = temporary;
 }
 
 bool VOAIHttpFileElement::saveToLocalFile(const VByteArray& data) {
@@ -165,7 +144,7 @@ VJsonValue VOAIHttpFileElement::asJsonValue() const {
 }
 
 bool comparesEqual(const VOAIHttpFileElement& a, const VOAIHttpFileElement& b) {
-    if (a.d == b.d)
+    if (a.d.get() == b.d.get())
         return true;
     return a.variableName() == b.variableName() && a.filename() == b.filename() &&
            a.mimeType() == b.mimeType() && a.isTemporary() == b.isTemporary();

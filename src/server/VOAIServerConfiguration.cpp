@@ -3,14 +3,13 @@
 #include <VessaCore/VLog.h>
 #include <VessaCore/VUrl.h>
 
-#include "internal/VOAISharedRecord.h"
 #include <atomic>
 #include <cstdint>
 #include <utility>
 
 namespace VessaOpenApiCommon {
 
-class VOAIServerConfigurationPrivate {
+class VOAIServerConfigurationPrivate : public VSharedData {
 public:
     VOAIServerConfigurationPrivate() { expand(); }
     VOAIServerConfigurationPrivate(const VString& url, const VString& desc,
@@ -18,9 +17,7 @@ public:
         : urlTemplate(url), description(desc), variables(vars) {
         expand();
     }
-    VOAIServerConfigurationPrivate(const VOAIServerConfigurationPrivate& other)
-        : urlTemplate(other.urlTemplate), description(other.description), variables(other.variables),
-          expandedUrl(other.expandedUrl), invalidValues(other.invalidValues) {}
+    VOAIServerConfigurationPrivate(const VOAIServerConfigurationPrivate&) = default;
 
     // The URL is expanded whenever the template or a value changes, never in url(): copies of a
     // configuration may be read from several threads at once, and url() runs for every request.
@@ -44,7 +41,6 @@ public:
         expandedUrl = VUrl(text, VUrl::TolerantMode);
     }
 
-    std::atomic<std::int32_t> ref{1};
     VString urlTemplate;
     VString description;
     VMap<VString, VOAIServerVariable> variables;
@@ -59,60 +55,47 @@ VOAIServerConfiguration::VOAIServerConfiguration(const VString& urlTemplate, con
                                                  const VMap<VString, VOAIServerVariable>& variables)
     : d(new VOAIServerConfigurationPrivate(urlTemplate, description, variables)) {}
 
-VOAIServerConfiguration::VOAIServerConfiguration(const VOAIServerConfiguration& other) noexcept : d(other.d) {
-    detail::retainRecord(d);
-}
+VOAIServerConfiguration::VOAIServerConfiguration(const VOAIServerConfiguration& other) noexcept = default;
 
-VOAIServerConfiguration::VOAIServerConfiguration(VOAIServerConfiguration&& other) noexcept : d(other.d) {
-    other.d = nullptr;
-}
+VOAIServerConfiguration::VOAIServerConfiguration(VOAIServerConfiguration&& other) noexcept = default;
 
-VOAIServerConfiguration& VOAIServerConfiguration::operator=(const VOAIServerConfiguration& other) noexcept {
-    detail::assignRecord(d, other.d);
-    return *this;
-}
+VOAIServerConfiguration& VOAIServerConfiguration::operator=(const VOAIServerConfiguration& other) noexcept = default;
 
 VOAIServerConfiguration& VOAIServerConfiguration::operator=(VOAIServerConfiguration&& other) noexcept {
     swap(other);
     return *this;
 }
 
-VOAIServerConfiguration::~VOAIServerConfiguration() {
-    detail::releaseRecord(d);
-}
+VOAIServerConfiguration::~VOAIServerConfiguration() = default;
 
 void VOAIServerConfiguration::swap(VOAIServerConfiguration& other) noexcept {
-    std::swap(d, other.d);
+    d.swap(other.d);
 }
 
 VString VOAIServerConfiguration::urlTemplate() const {
-    return d ? d->urlTemplate : VString();
+    return d.read().urlTemplate;
 }
 
 VUrl VOAIServerConfiguration::url() const {
-    if (!d)
+    if (!d.get())
         return VUrl(VString(), VUrl::TolerantMode);
     // The warning is written on every call that meets an invalid value, as when url() expanded.
-    for (const auto& [name, value] : d->invalidValues)
+    for (const auto& [name, value] : d.read().invalidValues)
         vWarning("The variable %s in the server URL has an invalid value %s.", name.constData(),
                  value.constData());
-    return d->expandedUrl;
-}
-
-void VOAIServerConfiguration::detach() {
-    detail::detachRecord(d);
+    return d.read().expandedUrl;
 }
 
 VOAIServerVariable::ServerError VOAIServerConfiguration::setVariableValue(const VString& name,
                                                                           const VString& value) {
-    detach();
-    const auto it = d->variables.find(name);
-    if (it == d->variables.end())
+    VOAIServerConfigurationPrivate& own = d.write();
+    const auto it = own.variables.find(name);
+    if (it == own.variables.end())
         return VOAIServerVariable::ServerVariableNotFound;
     // The variable is shared with the copies of the old record; its own copy on write keeps them apart.
     const VOAIServerVariable::ServerError result = it->second.setValue(value);
     if (result == VOAIServerVariable::NoError)
-        d->expand(); // a refused value changed nothing
+        own.expand(); // a refused value changed nothing
     return result;
 }
 
@@ -121,11 +104,10 @@ int VOAIServerConfiguration::listMetaTypeId() {
 }
 
 bool comparesEqual(const VOAIServerConfiguration& a, const VOAIServerConfiguration& b) {
-    if (a.d == b.d)
+    if (a.d.get() == b.d.get())
         return true;
-    static const VOAIServerConfigurationPrivate empty;
-    const VOAIServerConfigurationPrivate& x = a.d ? *a.d : empty;
-    const VOAIServerConfigurationPrivate& y = b.d ? *b.d : empty;
+    const VOAIServerConfigurationPrivate& x = a.d.read();
+    const VOAIServerConfigurationPrivate& y = b.d.read();
     if (x.urlTemplate != y.urlTemplate || x.description != y.description)
         return false;
     if (x.variables.size() != y.variables.size())

@@ -1,7 +1,6 @@
 #include <VessaOpenApiCommon/VOAIServerVariable.h>
 
 #include "VOAIServerVariable_p.h"
-#include "internal/VOAISharedRecord.h"
 
 namespace VessaOpenApiCommon {
 
@@ -11,54 +10,41 @@ VOAIServerVariable::VOAIServerVariable(const VString& description, const VString
                                        const VSet<VString>& enumValues)
     : d(new VOAIServerVariablePrivate(defaultValue, description, enumValues)) {}
 
-VOAIServerVariable::VOAIServerVariable(const VOAIServerVariable& other) noexcept : d(other.d) {
-    detail::retainRecord(d);
-}
+VOAIServerVariable::VOAIServerVariable(const VOAIServerVariable& other) noexcept = default;
 
-VOAIServerVariable::VOAIServerVariable(VOAIServerVariable&& other) noexcept : d(other.d) {
-    other.d = nullptr;
-}
+VOAIServerVariable::VOAIServerVariable(VOAIServerVariable&& other) noexcept = default;
 
-VOAIServerVariable& VOAIServerVariable::operator=(const VOAIServerVariable& other) noexcept {
-    detail::assignRecord(d, other.d);
-    return *this;
-}
+VOAIServerVariable& VOAIServerVariable::operator=(const VOAIServerVariable& other) noexcept = default;
 
 VOAIServerVariable& VOAIServerVariable::operator=(VOAIServerVariable&& other) noexcept {
     swap(other);
     return *this;
 }
 
-VOAIServerVariable::~VOAIServerVariable() {
-    detail::releaseRecord(d);
-}
+VOAIServerVariable::~VOAIServerVariable() = default;
 
 void VOAIServerVariable::swap(VOAIServerVariable& other) noexcept {
-    std::swap(d, other.d);
+    d.swap(other.d);
 }
 
 VString VOAIServerVariable::value() const {
-    return d ? d->value : VString();
+    return d.read().value;
 }
 
 VString VOAIServerVariable::description() const {
-    return d ? d->description : VString();
+    return d.read().description;
 }
 
 VSet<VString> VOAIServerVariable::enumValues() const {
-    return d ? d->enumValues : VSet<VString>();
-}
-
-void VOAIServerVariable::detach() {
-    detail::detachRecord(d);
+    return d.read().enumValues;
 }
 
 VOAIServerVariable::ServerError VOAIServerVariable::setValue(const VString& value) {
     // A refused value must not cost a copy of a shared record.
-    if (d && !d->enumValues.empty() && !d->enumValues.contains(value))
+    const VSet<VString>& allowed = d.read().enumValues;
+    if (!allowed.empty() && !allowed.contains(value))
         return EnumValueNotFound;
-    detach();
-    d->value = value;
+    d.write().value = value;
     return NoError;
 }
 
@@ -67,11 +53,10 @@ int VOAIServerVariable::serverErrorMetaTypeId() {
 }
 
 bool comparesEqual(const VOAIServerVariable& a, const VOAIServerVariable& b) {
-    if (a.d == b.d)
+    if (a.d.get() == b.d.get())
         return true;
-    static const VOAIServerVariablePrivate empty;
-    const VOAIServerVariablePrivate& x = a.d ? *a.d : empty;
-    const VOAIServerVariablePrivate& y = b.d ? *b.d : empty;
+    const VOAIServerVariablePrivate& x = a.d.read();
+    const VOAIServerVariablePrivate& y = b.d.read();
     if (x.value != y.value || x.description != y.description)
         return false;
     // unordered_set equality is set equality: same size and every element of one in the other.

@@ -4,20 +4,17 @@
 
 #include <VessaOpenApiCommon/VOAIServerVariable.h>
 
-#include <atomic>
-#include <cstdint>
+#include <VessaCore/VSharedRecord.h>
 
 namespace VessaOpenApiCommon {
 
-class VOAIServerVariablePrivate {
+class VOAIServerVariablePrivate : public VSharedData {
 public:
     VOAIServerVariablePrivate() = default;
     VOAIServerVariablePrivate(const VString& defaultValue, const VString& desc, const VSet<VString>& allowed)
         : value(defaultValue), description(desc), enumValues(allowed) {}
-    VOAIServerVariablePrivate(const VOAIServerVariablePrivate& other)
-        : value(other.value), description(other.description), enumValues(other.enumValues) {}
+    VOAIServerVariablePrivate(const VOAIServerVariablePrivate&) = default;
 
-    std::atomic<std::int32_t> ref{1};
     VString value;
     VString description;
     VSet<VString> enumValues;

@@ -2,7 +2,7 @@
 // several members, and interchange with the system's gzip and Python's zlib.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "../../src/http/VOAIInflate.h"
+#include "../../src/http/VOAIInflate_p.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 //   window-32MiB.zst      zstd --long=25 of 20 MiB of zero bytes (its frame asks for a 32 MiB window)
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "../../src/http/VOAIContentDecoder.h"
+#include "../../src/http/VOAIContentDecoder_p.h"
 #include "support/LoopbackServer.h"
 #include "support/NetworkTestUtil.h"
 #include "support/TestFiles.h"

@@ -1,7 +1,7 @@
 // The file name and temporary flag of a downloaded body, from its Content-Disposition header.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "../../src/http/VOAIDispositionFilename.h"
+#include "../../src/http/VOAIDispositionFilename_p.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // field MIME types, and ownership of the multipart body.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "../../src/http/VOAIHttpRequestInputPrivate.h"
+#include "../../src/http/VOAIHttpRequestInput_p.h"
 
 #include <VessaCore/VPointer.h>
 #include <VessaNetwork/VHttpMultiPart.h>

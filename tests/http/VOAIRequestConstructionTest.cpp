@@ -2,7 +2,7 @@
 // These look at the built request object; what reaches the wire is checked in the call tests.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "../../src/http/VOAIHttpRequestInputPrivate.h"
+#include "../../src/http/VOAIHttpRequestInput_p.h"
 
 #include "support/LoopbackServer.h"
 #include "support/MessageCapture.h"

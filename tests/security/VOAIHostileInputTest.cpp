@@ -1,7 +1,7 @@
 // Inputs that fuzzing found to misbehave, kept as regressions.
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "../../src/http/VOAIDispositionFilename.h"
+#include "../../src/http/VOAIDispositionFilename_p.h"
 
 #include <gtest/gtest.h>
 

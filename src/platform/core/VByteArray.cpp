@@ -1,6 +1,6 @@
 #include <VessaCore/VByteArray.h>
 
-#include "platform/core/VNumberParsing.h"
+#include "platform/core/VNumberParsing_p.h"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include <VessaCore/VLog.h>
 
-#include "VDateTimeFormat.h"
+#include "VDateTimeFormat_p.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,7 +1,7 @@
 // The date-time text engine: a pattern is cut into tokens once per call, then either rendered from
 // the value's parts or matched against the text left to right, without backtracking.
 
-#include "VDateTimeFormat.h"
+#include "VDateTimeFormat_p.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include <VessaCore/VDir.h>
 #include <VessaCore/VFileInfo.h>
 
-#include "VFileSystem.h"
+#include "VFileSystem_p.h"
 
 #include <cerrno>
 #include <cstdlib>

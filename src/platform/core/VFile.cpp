@@ -1,6 +1,6 @@
 #include <VessaCore/VFile.h>
 
-#include "VFileSystem.h"
+#include "VFileSystem_p.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include <VessaCore/VLog.h>
 
 #include "platform/core/VJson_p.h"
-#include "platform/core/VUtf.h"
+#include "platform/core/VUtf_p.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <VessaCore/VJsonObject.h>
 #include <VessaCore/VJsonValue.h>
 
-#include "platform/core/VBlockCache.h"
+#include "platform/core/VBlockCache_p.h"
 
 #include <algorithm>
 #include <atomic>
@@ -90,7 +90,7 @@ private:
         const std::size_t size = std::max(m_nextChunkSize, atLeast + sizeof(VJsonChunk) + 8);
         m_nextChunkSize = std::min(2 * m_nextChunkSize, kChunkSize);
         const bool cached = kRecycleChunks && size == kChunkSize;
-        void* memory = cached ? ::detail::VBlockCache<kChunkSize>::take() : ::operator new(size);
+        void* memory = cached ? VBlockCache<kChunkSize>::take() : ::operator new(size);
         m_chunk = new (memory) VJsonChunk;
         m_chunk->cached = cached;
         m_chunk->refs.store(kBias, std::memory_order_relaxed);
@@ -163,7 +163,7 @@ inline void freeChunk(VJsonChunk* chunk) {
     const bool cached = chunk->cached;
     chunk->~VJsonChunk();
     if (cached)
-        ::detail::VBlockCache<VJsonArena::kChunkSize>::give(chunk);
+        VBlockCache<VJsonArena::kChunkSize>::give(chunk);
     else
         ::operator delete(chunk);
 }

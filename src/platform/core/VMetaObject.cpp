@@ -256,6 +256,12 @@ bool VMetaObject::inherits(const VMetaObject* other) const {
 }
 
 void VMetaObject::staticMetaCall(VObject* object, Call call, int index, void** args) const {
+    // A method that carries its invoker is called through it; the dispatcher answers the rest.
+    if (call == InvokeMetaMethod && index >= 0 && index < ownMethodCount() && m_methods[index].invoke) {
+        if (object)
+            m_methods[index].invoke(object, args);
+        return;
+    }
     if (m_staticMetaCall)
         m_staticMetaCall(object, call, index, args);
 }

@@ -1,7 +1,7 @@
 #include <VessaCore/VString.h>
 
-#include "platform/core/VNumberParsing.h"
-#include "platform/core/VUtf.h"
+#include "platform/core/VNumberParsing_p.h"
+#include "platform/core/VUtf_p.h"
 
 #include <algorithm>
 #include <cstring>

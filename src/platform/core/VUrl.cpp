@@ -1,7 +1,7 @@
 #include <VessaCore/VUrl.h>
 
 #include "VUrl_p.h"
-#include "VUtf.h"
+#include "VUtf_p.h"
 
 #include <arpa/inet.h>
 

@@ -1,10 +1,10 @@
-#include "VBodySource.h"
+#include "VBodySource_p.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-namespace detail {
+namespace Vessa::detail {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::unique_ptr<VBodySource> makeMultiPartSource(VHttpMultiPart* multiPart, VStr
     return source;
 }
 
-} // namespace detail
+} // namespace Vessa::detail

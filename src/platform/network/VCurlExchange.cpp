@@ -1,9 +1,9 @@
-#include "VCurlExchange.h"
+#include "VCurlExchange_p.h"
 
-#include "VHttpFieldText.h"
-#include "VNetworkEngine.h"
-#include "VNetworkTransfer.h"
-#include "VRedirectDecision.h"
+#include "VHttpFieldText_p.h"
+#include "VNetworkEngine_p.h"
+#include "VNetworkTransfer_p.h"
+#include "VRedirectDecision_p.h"
 
 #include <VessaCore/VFile.h>
 
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace detail {
+namespace Vessa::detail {
 
 namespace {
 
@@ -285,4 +285,4 @@ std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, c
     }
 }
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -1,6 +1,6 @@
 #include <VessaNetwork/VHttpHeaders.h>
 
-#include "platform/core/VUtf.h"
+#include "platform/core/VUtf_p.h"
 
 #include <algorithm>
 #include <array>

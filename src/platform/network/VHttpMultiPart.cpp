@@ -2,8 +2,8 @@
 
 #include <VessaCore/VUuid.h>
 
-#include "VBodySource.h"
-#include "VHttpFieldText.h"
+#include "VBodySource_p.h"
+#include "VHttpFieldText_p.h"
 
 #include <cstring>
 
@@ -102,8 +102,8 @@ bool VHttpMultiPart::setBoundary(const VByteArray& boundary) {
 }
 
 VByteArray VHttpMultiPart::contentTypeFor(std::string_view requested) const {
-    using detail::fieldTrimmed;
-    using detail::startsWithIgnoreCase;
+    using Vessa::detail::fieldTrimmed;
+    using Vessa::detail::startsWithIgnoreCase;
     const VByteArray own = contentType();
     const std::string_view mainType = fieldTrimmed(requested.substr(0, requested.find(';')));
     if (!startsWithIgnoreCase(mainType, "multipart/") || mainType.size() == 10)
@@ -143,7 +143,7 @@ VByteArray VHttpMultiPart::contentType() const {
 std::int64_t VHttpMultiPart::size() const {
     std::int64_t total = 0;
     for (const VHttpPart& part : m_parts) {
-        total += detail::renderPartHead(part, m_boundary).size() + 2;
+        total += Vessa::detail::renderPartHead(part, m_boundary).size() + 2;
         if (part.hasBodyDevice()) {
             VIODevice* device = part.bodyDevice();
             if (!device || device->isSequential() || (device->isOpen() && !device->isReadable()))
@@ -153,5 +153,5 @@ std::int64_t VHttpMultiPart::size() const {
             total += part.body().size();
         }
     }
-    return total + detail::renderClosing(m_boundary).size();
+    return total + Vessa::detail::renderClosing(m_boundary).size();
 }

@@ -1,8 +1,8 @@
 #include <VessaNetwork/VNetworkAccessManager.h>
 
-#include "VNetworkAccessManagerPrivate.h"
-#include "VNetworkEngine.h"
-#include "VNetworkReplyState.h"
+#include "VNetworkAccessManager_p.h"
+#include "VNetworkEngine_p.h"
+#include "VNetworkReplyState_p.h"
 
 #include <VessaCore/VEventLoop.h>
 
@@ -19,8 +19,8 @@ V_OBJECT_IMPLEMENT(VNetworkAccessManager, VObject)
 namespace {
 
 // Ends every running reply of the manager without a signal, stopping its exchange.
-void endRunning(detail::VNetworkAccessManagerPrivate& d) {
-    while (detail::VNetworkReplyState* s = d.running) {
+void endRunning(Vessa::detail::VNetworkAccessManagerPrivate& d) {
+    while (Vessa::detail::VNetworkReplyState* s = d.running) {
         if (s->transport)
             s->transport->stop(*s->q);
         s->end(VNetworkReply::OperationCanceledError,
@@ -31,8 +31,8 @@ void endRunning(detail::VNetworkAccessManagerPrivate& d) {
 } // namespace
 
 VNetworkAccessManager::VNetworkAccessManager(VObject* parent)
-    : VObject(parent), d(std::make_unique<detail::VNetworkAccessManagerPrivate>()) {
-    d->transport = std::make_shared<detail::VNetworkEngine>();
+    : VObject(parent), d(std::make_unique<Vessa::detail::VNetworkAccessManagerPrivate>()) {
+    d->transport = std::make_shared<Vessa::detail::VNetworkEngine>();
 }
 
 VNetworkAccessManager::~VNetworkAccessManager() {
@@ -47,9 +47,9 @@ VNetworkReply* VNetworkAccessManager::start(const VNetworkRequest& request, cons
     // the reply ends at once and emits nothing.
     const bool noLoop = !VEventLoop::current();
     if (d->shuttingDown || noLoop) {
-        VNetworkReply* reply = detail::VNetworkReplyState::makeReply(
-            std::make_unique<detail::VNetworkReplyState>(), *this, nullptr, request, verb);
-        detail::VNetworkReplyState::of(*reply).end(
+        VNetworkReply* reply = Vessa::detail::VNetworkReplyState::makeReply(
+            std::make_unique<Vessa::detail::VNetworkReplyState>(), *this, nullptr, request, verb);
+        Vessa::detail::VNetworkReplyState::of(*reply).end(
             noLoop ? VNetworkReply::UnknownNetworkError : VNetworkReply::OperationCanceledError,
             noLoop ? VString("No event loop runs in this thread; create a VEventLoop before sending requests")
                    : VString("Operation canceled: the network access manager was destroyed"));
@@ -62,17 +62,17 @@ VNetworkReply* VNetworkAccessManager::start(const VNetworkRequest& request, cons
 
 void VNetworkAccessManager::setTransport(std::shared_ptr<VNetworkTransport> transport) {
     if (!transport)
-        transport = std::make_shared<detail::VNetworkEngine>();
+        transport = std::make_shared<Vessa::detail::VNetworkEngine>();
     if (transport == d->transport)
         return;
     // The replies to abort are collected first: an abort's slots may start or end others.
     std::vector<VPointer<VNetworkReply>> replies;
-    for (detail::VNetworkReplyState* s = d->running; s; s = s->nextRunning)
+    for (Vessa::detail::VNetworkReplyState* s = d->running; s; s = s->nextRunning)
         replies.emplace_back(s->q);
     const std::shared_ptr<VNetworkTransport> old = std::exchange(d->transport, std::move(transport));
     for (const VPointer<VNetworkReply>& reply : replies) {
         VNetworkReply* r = reply.data();
-        if (r && detail::VNetworkReplyState::of(*r).transport == old.get())
+        if (r && Vessa::detail::VNetworkReplyState::of(*r).transport == old.get())
             r->abort();
     }
 }

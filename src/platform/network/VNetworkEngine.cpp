@@ -1,8 +1,8 @@
-#include "VNetworkEngine.h"
+#include "VNetworkEngine_p.h"
 
-#include "VCurlExchange.h"
-#include "VNetworkAccessManagerPrivate.h"
-#include "VRedirectDecision.h"
+#include "VCurlExchange_p.h"
+#include "VNetworkAccessManager_p.h"
+#include "VRedirectDecision_p.h"
 
 #include <VessaNetwork/VNetworkAccessManager.h>
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-namespace detail {
+namespace Vessa::detail {
 
 namespace {
 
@@ -615,4 +615,4 @@ std::size_t VNetworkEngine::writeCallback(char* data, std::size_t size, std::siz
     return length;
 }
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -1,11 +1,11 @@
-#include "VNetworkLoopBridge.h"
+#include "VNetworkLoopBridge_p.h"
 
-#include "VNetworkEngine.h"
+#include "VNetworkEngine_p.h"
 
 #include <sys/epoll.h>
 #include <unistd.h>
 
-namespace detail {
+namespace Vessa::detail {
 
 namespace {
 
@@ -267,4 +267,4 @@ void VNetworkLoopBridge::shutdown() {
     m_multi = nullptr;
 }
 
-} // namespace detail
+} // namespace Vessa::detail

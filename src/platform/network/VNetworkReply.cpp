@@ -2,8 +2,7 @@
 
 #include <VessaNetwork/VNetworkAccessManager.h>
 
-#include "VNetworkReplyState.h"
-#include "platform/core/VBlockCache.h"
+#include "VNetworkReplyState_p.h"
 
 #include <algorithm>
 
@@ -12,19 +11,7 @@ const VMetaObject VNetworkReply::staticMetaObject{
 void VNetworkReply::staticMetaCall(VObject*, VMetaObject::Call, int, void**) {}
 V_OBJECT_IMPLEMENT(VNetworkReply, VObject)
 
-void* VNetworkReply::operator new(std::size_t size) {
-    return size == sizeof(VNetworkReply) ? detail::VBlockCache<sizeof(VNetworkReply)>::take()
-                                         : ::operator new(size);
-}
-
-void VNetworkReply::operator delete(void* block, std::size_t size) {
-    if (size == sizeof(VNetworkReply))
-        detail::VBlockCache<sizeof(VNetworkReply)>::give(block);
-    else
-        ::operator delete(block);
-}
-
-VNetworkReply::VNetworkReply(VNetworkAccessManager* manager, std::unique_ptr<detail::VNetworkReplyState> state)
+VNetworkReply::VNetworkReply(VNetworkAccessManager* manager, std::unique_ptr<Vessa::detail::VNetworkReplyState> state)
     : VObject(manager), d(std::move(state)) {
     d->q = this;
 }
@@ -33,7 +20,7 @@ VNetworkReply::~VNetworkReply() {
     if (d->destroyedFlag)
         *d->destroyedFlag = true;
     // Stop the exchange while the reply is still whole.
-    if (d->state == detail::VNetworkReplyState::State::Running) {
+    if (d->state == Vessa::detail::VNetworkReplyState::State::Running) {
         if (d->transport)
             d->transport->stop(*this);
         d->end(OperationCanceledError, VString("Operation canceled"));
@@ -54,10 +41,10 @@ VUrl VNetworkReply::url() const {
 }
 
 bool VNetworkReply::isFinished() const {
-    return d->state == detail::VNetworkReplyState::State::Finished;
+    return d->state == Vessa::detail::VNetworkReplyState::State::Finished;
 }
 bool VNetworkReply::isRunning() const {
-    return d->state == detail::VNetworkReplyState::State::Running;
+    return d->state == Vessa::detail::VNetworkReplyState::State::Running;
 }
 
 VNetworkReply::NetworkError VNetworkReply::error() const {
@@ -102,7 +89,7 @@ std::int64_t VNetworkReply::bytesAvailable() const {
 }
 
 VByteArray VNetworkReply::readAll() {
-    detail::VNetworkReplyState& t = *d;
+    Vessa::detail::VNetworkReplyState& t = *d;
     VByteArray out;
     if (t.readOffset == 0) {
         out = VByteArray(std::move(t.buffer));
@@ -118,7 +105,7 @@ VByteArray VNetworkReply::readAll() {
 }
 
 VByteArray VNetworkReply::read(std::int64_t maxSize) {
-    detail::VNetworkReplyState& t = *d;
+    Vessa::detail::VNetworkReplyState& t = *d;
     const std::int64_t n = std::clamp<std::int64_t>(maxSize, 0, t.available());
     VByteArray out(std::string_view(t.buffer).substr(t.readOffset, static_cast<std::size_t>(n)));
     t.readOffset += static_cast<std::size_t>(n);
@@ -145,7 +132,7 @@ std::int64_t VNetworkReply::readBufferSize() const {
 }
 
 void VNetworkReply::abort() {
-    if (d->state != detail::VNetworkReplyState::State::Running)
+    if (d->state != Vessa::detail::VNetworkReplyState::State::Running)
         return;
     if (d->transport)
         d->transport->stop(*this);

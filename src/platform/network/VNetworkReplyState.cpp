@@ -1,8 +1,8 @@
-#include "VNetworkReplyState.h"
+#include "VNetworkReplyState_p.h"
 
-#include "VHttpFieldText.h"
-#include "VNetworkAccessManagerPrivate.h"
-#include "platform/core/VBufferPool.h"
+#include "VHttpFieldText_p.h"
+#include "VNetworkAccessManager_p.h"
+#include "platform/core/VBufferPool_p.h"
 
 #include <VessaNetwork/VNetworkAccessManager.h>
 
@@ -10,7 +10,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace detail {
+namespace Vessa::detail {
 
 namespace {
 
@@ -281,4 +281,4 @@ std::string_view VNetworkReplyState::lastFieldValue(std::string_view name) {
     return found;
 }
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -1,12 +1,12 @@
 #include <VessaNetwork/VNetworkTransport.h>
 
-#include "VBodySource.h"
-#include "VNetworkReplyState.h"
+#include "VBodySource_p.h"
+#include "VNetworkReplyState_p.h"
 
 #include <new>
 #include <string>
 
-using detail::VNetworkReplyState;
+using Vessa::detail::VNetworkReplyState;
 
 VNetworkTransport::~VNetworkTransport() = default;
 
@@ -94,7 +94,7 @@ bool VNetworkTransport::isReadBufferFull(const VNetworkReply& reply) {
 
 bool VNetworkTransport::readBody(const VNetworkRequestBody& body, VByteArray& out, VString* error) {
     out.clear();
-    std::unique_ptr<detail::VBodySource> source;
+    std::unique_ptr<Vessa::detail::VBodySource> source;
     switch (body.kind) {
     case VNetworkRequestBody::None:
         return true;
@@ -102,10 +102,10 @@ bool VNetworkTransport::readBody(const VNetworkRequestBody& body, VByteArray& ou
         out = body.bytes;
         return true;
     case VNetworkRequestBody::Device:
-        source = detail::makeDeviceSource(body.device, error);
+        source = Vessa::detail::makeDeviceSource(body.device, error);
         break;
     case VNetworkRequestBody::MultiPart:
-        source = detail::makeMultiPartSource(body.multiPart, error);
+        source = Vessa::detail::makeMultiPartSource(body.multiPart, error);
         break;
     }
     if (!source)

@@ -1,6 +1,6 @@
-#include "VRedirectDecision.h"
+#include "VRedirectDecision_p.h"
 
-namespace detail {
+namespace Vessa::detail {
 
 RedirectDecision decideRedirect(int status, std::string_view verb, const VUrl& from, const VUrl& target) {
     const VString scheme = target.scheme();
@@ -28,4 +28,4 @@ bool keptAcrossOrigins(std::string_view name, bool bodySentAgain) {
     return bodySentAgain && (name == "content-type" || name == "content-encoding");
 }
 
-} // namespace detail
+} // namespace Vessa::detail

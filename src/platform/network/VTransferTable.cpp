@@ -1,6 +1,6 @@
-#include "VTransferTable.h"
+#include "VTransferTable_p.h"
 
-namespace detail {
+namespace Vessa::detail {
 
 std::uint64_t VTransferTable::add(VNetworkTransfer* t) {
     std::uint32_t index;
@@ -40,4 +40,4 @@ std::vector<VNetworkTransfer*> VTransferTable::takeAll() {
     return all;
 }
 
-} // namespace detail
+} // namespace Vessa::detail

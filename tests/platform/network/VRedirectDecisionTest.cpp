@@ -1,11 +1,11 @@
 // The redirect decision on its own: status × verb × where the Location points.
-#include "../../../src/platform/network/VRedirectDecision.h"
+#include "../../../src/platform/network/VRedirectDecision_p.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using detail::RedirectDecision;
+using Vessa::detail::RedirectDecision;
 
 TEST(RedirectDecision, VerbStatusAndTargetDecideTheNextExchange) {
     constexpr auto Follow = RedirectDecision::Follow;
@@ -49,7 +49,7 @@ TEST(RedirectDecision, VerbStatusAndTargetDecideTheNextExchange) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.verb + " " + c.from + " -> " + c.location);
         const VUrl from(c.from);
         const RedirectDecision d =
-            detail::decideRedirect(c.status, c.verb, from, from.resolved(VUrl(c.location)));
+            Vessa::detail::decideRedirect(c.status, c.verb, from, from.resolved(VUrl(c.location)));
         EXPECT_EQ(d.action, c.action);
         EXPECT_EQ(d.error, c.error);
         EXPECT_EQ(d.reason != nullptr, c.action == Refuse);
@@ -72,5 +72,5 @@ TEST(RedirectDecision, OriginsCompareSchemeHostAndEffectivePort) {
         {"http://127.0.0.1/", "http://localhost/", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(detail::sameOrigin(VUrl(c.a), VUrl(c.b)), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(Vessa::detail::sameOrigin(VUrl(c.a), VUrl(c.b)), c.same) << c.a << " " << c.b;
 }

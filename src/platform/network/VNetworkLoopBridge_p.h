@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace detail {
+namespace Vessa::detail {
 
 class VNetworkEngine;
 
@@ -77,4 +77,4 @@ private:
     int m_driveDepth = 0;
 };
 
-} // namespace detail
+} // namespace Vessa::detail

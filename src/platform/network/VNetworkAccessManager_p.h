@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace detail {
+namespace Vessa::detail {
 
 struct VNetworkReplyState;
 
@@ -32,4 +32,4 @@ struct VNetworkAccessManagerPrivate {
     bool shuttingDown = false;
 };
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace detail {
+namespace Vessa::detail {
 
 // Without spaces and tabs at either end, nor line ends at the end.
 inline std::string_view fieldTrimmed(std::string_view s) {
@@ -21,4 +21,4 @@ inline bool startsWithIgnoreCase(std::string_view s, std::string_view prefix) {
     return s.size() >= prefix.size() && Vessa::asciiEqualsIgnoreCase(s.substr(0, prefix.size()), prefix);
 }
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -7,8 +7,8 @@
 #include <VessaOpenApiCommon/VOAIHttpFileElement.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "VOAIContentDecoder.h"
-#include "VOAIDownloadFile.h"
+#include "VOAIContentDecoder_p.h"
+#include "VOAIDownloadFile_p.h"
 
 #include <VessaCore/VString.h>
 

@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace detail {
+namespace Vessa::detail {
 
 // 301, 302, 303, 307 and 308: the statuses whose Location is followed.
 constexpr bool isRedirectStatus(int status) {
@@ -45,4 +45,4 @@ VESSA_EXPORT bool sameOrigin(const VUrl& a, const VUrl& b);
 // `name` is lower-case.
 VESSA_EXPORT bool keptAcrossOrigins(std::string_view name, bool bodySentAgain);
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-namespace detail {
+namespace Vessa::detail {
 
 class VBodySource {
 public:
@@ -40,4 +40,4 @@ VByteArray renderPartHead(const VHttpPart& part, const VByteArray& boundary);
 // Each part is its head, its body and CRLF; "--boundary--" CRLF closes the body.
 VByteArray renderClosing(const VByteArray& boundary);
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -23,7 +23,7 @@
 
 class VNetworkAccessManager;
 
-namespace detail {
+namespace Vessa::detail {
 
 struct VNetworkAccessManagerPrivate;
 
@@ -175,4 +175,4 @@ struct DestroyGuard {
 #pragma GCC diagnostic pop
 #endif
 
-} // namespace detail
+} // namespace Vessa::detail

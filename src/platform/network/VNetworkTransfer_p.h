@@ -11,10 +11,10 @@
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VNetworkRequest.h>
 
-#include "VBodySource.h"
-#include "VCurlExchange.h"
-#include "VNetworkReplyState.h"
-#include "platform/core/VBlockCache.h"
+#include "VBodySource_p.h"
+#include "VCurlExchange_p.h"
+#include "VNetworkReplyState_p.h"
+#include "platform/core/VBlockCache_p.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,7 +22,7 @@
 
 class VNetworkAccessManager;
 
-namespace detail {
+namespace Vessa::detail {
 
 class VNetworkEngine;
 
@@ -66,4 +66,4 @@ struct VNetworkTransfer : VNetworkReplyState {
     VCurlExchange curl;
 };
 
-} // namespace detail
+} // namespace Vessa::detail

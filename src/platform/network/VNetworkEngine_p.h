@@ -1,6 +1,6 @@
 // Internal: the default transport of VNetworkAccessManager — one libcurl multi handle per manager,
-// driven by the thread's VEventLoop (VNetworkLoopBridge.h), and the transfers of its replies
-// (VNetworkTransfer.h): starting them, following redirects, finishing them. It reads its settings
+// driven by the thread's VEventLoop (VNetworkLoopBridge_p.h), and the transfers of its replies
+// (VNetworkTransfer_p.h): starting them, following redirects, finishing them. It reads its settings
 // from the manager of each reply.
 // libcurl calls back only into record-keeping code; every signal is emitted after
 // curl_multi_socket_action has returned, so a slot may delete replies or the manager.
@@ -19,9 +19,9 @@
 #include <VessaNetwork/VNetworkRequest.h>
 #include <VessaNetwork/VNetworkTransport.h>
 
-#include "VNetworkLoopBridge.h"
-#include "VNetworkTransfer.h"
-#include "VTransferTable.h"
+#include "VNetworkLoopBridge_p.h"
+#include "VNetworkTransfer_p.h"
+#include "VTransferTable_p.h"
 
 #include <curl/curl.h>
 
@@ -34,7 +34,7 @@
 
 class VNetworkAccessManager;
 
-namespace detail {
+namespace Vessa::detail {
 
 class VNetworkEngine final : public VNetworkTransport, public std::enable_shared_from_this<VNetworkEngine> {
 public:
@@ -109,4 +109,4 @@ private:
     bool m_started = false; // a transfer was added since the last action
 };
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace detail {
+namespace Vessa::detail {
 
 struct VNetworkTransfer;
 
@@ -39,4 +39,4 @@ private:
     std::size_t m_count = 0;
 };
 
-} // namespace detail
+} // namespace Vessa::detail

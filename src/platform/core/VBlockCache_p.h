@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <new>
 
-namespace detail {
+namespace Vessa::detail {
 
 template <std::size_t Size> class VBlockCache {
 public:
@@ -61,22 +61,4 @@ private:
     static inline thread_local List list;
 };
 
-// An allocator whose single-object allocations come from VBlockCache, for std::allocate_shared
-// (which allocates the shared record and its control block in one block through it).
-template <class T> struct VBlockAllocator {
-    using value_type = T;
-    VBlockAllocator() = default;
-    template <class U> VBlockAllocator(const VBlockAllocator<U>&) {}
-    T* allocate(std::size_t n) {
-        return static_cast<T*>(n == 1 ? VBlockCache<sizeof(T)>::take() : ::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) {
-        if (n == 1)
-            VBlockCache<sizeof(T)>::give(p);
-        else
-            ::operator delete(p);
-    }
-    template <class U> bool operator==(const VBlockAllocator<U>&) const { return true; }
-};
-
-} // namespace detail
+} // namespace Vessa::detail

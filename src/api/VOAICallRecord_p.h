@@ -11,7 +11,7 @@
 #include <VessaOpenApiCommon/VOAIOperation.h>
 #include <VessaOpenApiCommon/VOAIResult.h>
 
-#include "http/VOAIStreamedDownload.h"
+#include "http/VOAIStreamedDownload_p.h"
 
 #include <VessaCore/VByteArray.h>
 #include <VessaCore/VEventLoop.h>

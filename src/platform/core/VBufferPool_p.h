@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace detail {
+namespace Vessa::detail {
 
 template <class Container> class VBufferPool {
 public:
@@ -54,4 +54,4 @@ private:
     static inline thread_local State state;
 };
 
-} // namespace detail
+} // namespace Vessa::detail

@@ -9,7 +9,7 @@
 #include <VessaNetwork/VNetworkReply.h>
 #include <VessaNetwork/VSslConfiguration.h>
 
-#include "platform/core/VBufferPool.h"
+#include "platform/core/VBufferPool_p.h"
 
 #include <curl/curl.h>
 
@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace detail {
+namespace Vessa::detail {
 
 struct VCurlExchange {
     VCurlExchange()
@@ -74,4 +74,4 @@ void applyHeaderList(VNetworkTransfer& t, BodyFraming framing);
 // The reply's error and text for a failed exchange.
 std::pair<VNetworkReply::NetworkError, VString> describeFailure(CURLcode code, const VNetworkTransfer& t);
 
-} // namespace detail
+} // namespace Vessa::detail

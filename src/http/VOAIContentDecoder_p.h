@@ -8,7 +8,7 @@
 #include <VessaOpenApiCommon/VOAIExport.h>
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
-#include "VOAIInflate.h"
+#include "VOAIInflate_p.h"
 
 #include <cstdint>
 #include <functional>
