@@ -50,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ApiModel model;
     ModelBuilder(model, documents, diagnostics, *version, *root->root(), {}).build({});
     for (const Schema* schema : model.schemas())
-        FUZZ_CHECK(!schema->name.empty() && model.graph.componentOf(*schema) < model.graph.components().size());
+        FUZZ_CHECK(!schema->name.empty() &&
+                   model.graph.componentOf(*schema) < model.graph.components().size());
     return 0;
 }

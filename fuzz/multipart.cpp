@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     VString error;
-    const std::unique_ptr<Vessa::detail::VBodySource> source = Vessa::detail::makeMultiPartSource(multiPart.get(), &error);
+    const std::unique_ptr<Vessa::detail::VBodySource> source =
+        Vessa::detail::makeMultiPartSource(multiPart.get(), &error);
     FUZZ_CHECK(source != nullptr);
     std::string rendered;
     char buffer[4096];

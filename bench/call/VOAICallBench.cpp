@@ -33,8 +33,8 @@
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
-#include <sched.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -480,11 +480,13 @@ int main(int argc, char** argv) {
                         "", ourUs, ourSys * 1e6 / requests, peerUs, peerSys * 1e6 / requests, ourUs - peerUs,
                         failures ? "  FAILURES" : "");
             const double fresh = requests / bestFresh.seconds;
-            std::printf("%-14s beside libcurl+nlohmann with a fresh handle per request %8.0f req/s   ratio %.3f\n",
-                        "", fresh, ours / fresh);
+            std::printf(
+                "%-14s beside libcurl+nlohmann with a fresh handle per request %8.0f req/s   ratio %.3f\n",
+                "", fresh, ours / fresh);
             const char* modeName = inFlight == 1 ? "sequential" : "inflight64";
             std::printf("RESULT %s_%s %.1f %.1f req/s 0.9\n", rowPrefix, modeName, ours, theirs);
-            std::printf("RESULT %s_%s_vs_fresh_handles %.1f %.1f req/s -\n", rowPrefix, modeName, ours, fresh);
+            std::printf("RESULT %s_%s_vs_fresh_handles %.1f %.1f req/s -\n", rowPrefix, modeName, ours,
+                        fresh);
             std::printf("RESULT %s_cpu_%s %.3f %.3f us/call -\n", rowPrefix, modeName, ourUs, peerUs);
             if (failures) {
                 std::printf("failed calls: %ld\n", failures);

@@ -128,8 +128,9 @@ private:
                 break;
             head.append(request, static_cast<std::size_t>(n));
         }
-        std::string response = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                               "Content-Disposition: attachment; filename=\"large.bin\"\r\nConnection: close\r\n";
+        std::string response =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+            "Content-Disposition: attachment; filename=\"large.bin\"\r\nConnection: close\r\n";
         response += m_gzip ? "Content-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n"
                            : "Content-Length: " + std::to_string(m_bytes) + "\r\n\r\n";
         sendAll(fd, response.data(), response.size());
@@ -157,8 +158,8 @@ private:
 class DownloadApi : public VOAIBaseApi {
 public:
     explicit DownloadApi(int port) {
-        setServersForOperation("downloadFile", {VOAIServerConfiguration(
-                                                   VString("http://127.0.0.1:%1/v1").arg(port), "", {})});
+        setServersForOperation(
+            "downloadFile", {VOAIServerConfiguration(VString("http://127.0.0.1:%1/v1").arg(port), "", {})});
     }
     using DownloadResult = VOAIResult<VOAIHttpFileElement, VString>;
     // As the generator emits an operation whose response is a file.
@@ -258,8 +259,8 @@ std::string textArgument(int argc, char** argv, const char* name, const char* fa
 int runOne(const std::string& side, long mib, bool gzip, const std::string& dir) {
     Server server(std::uint64_t(mib) << 20, gzip);
     const auto started = std::chrono::steady_clock::now();
-    const std::string saved = side == "peer" ? downloadPeer(server.port(), dir, gzip)
-                                             : downloadOurs(server.port(), dir, gzip);
+    const std::string saved =
+        side == "peer" ? downloadPeer(server.port(), dir, gzip) : downloadOurs(server.port(), dir, gzip);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     FILE* result = std::fopen((dir + "/result").c_str(), "w");
     std::fprintf(result, "%.3f %s\n", seconds, saved.c_str());
@@ -326,13 +327,18 @@ int main(int argc, char** argv) {
         failures += runs[i].ok && right ? 0 : 1;
         std::printf("%-32s %8.2f s %8.0f MB/s  peak %7.1f MiB  checksum %s\n", labels[i], runs[i].seconds,
                     runs[i].ok ? static_cast<double>(i == 2 ? 1 : mib) * 1.048576 / runs[i].seconds : 0.0,
-                    runs[i].peakMiB, !runs[i].ok ? "(download failed)" : i == 2 ? "-" : right ? "right" : "WRONG");
+                    runs[i].peakMiB,
+                    !runs[i].ok ? "(download failed)"
+                    : i == 2    ? "-"
+                    : right     ? "right"
+                                : "WRONG");
         if (!runs[i].file.empty())
             std::filesystem::remove(runs[i].file);
     }
     std::filesystem::remove_all(dir);
     const double growth = runs[0].peakMiB - runs[2].peakMiB;
-    std::printf("peak growth of the %ld MiB download over a 1 MiB one: %.1f MiB (bound 64 MB)\n", mib, growth);
+    std::printf("peak growth of the %ld MiB download over a 1 MiB one: %.1f MiB (bound 64 MB)\n", mib,
+                growth);
     std::printf("RESULT download_%ldMiB_%s %.1f %.1f MB/s -\n", mib, coding.c_str(),
                 static_cast<double>(mib) * 1.048576 / runs[0].seconds,
                 static_cast<double>(mib) * 1.048576 / runs[1].seconds);

@@ -69,8 +69,9 @@ public:
         const std::string confPath = m_dir + "/nginx.conf", errPath = m_dir + "/error.log";
         {
             std::ofstream conf(confPath);
-            conf << m_affinity << "worker_processes 2;\ndaemon off;\npid " << m_dir << "/nginx.pid;\nerror_log " << errPath
-                 << " warn;\nevents { worker_connections " << workerConnections << "; }\nhttp {\n"
+            conf << m_affinity << "worker_processes 2;\ndaemon off;\npid " << m_dir
+                 << "/nginx.pid;\nerror_log " << errPath << " warn;\nevents { worker_connections "
+                 << workerConnections << "; }\nhttp {\n"
                  << "  access_log off;\n  keepalive_requests 100000000;\n  keepalive_timeout 120s;\n"
                  << "  client_body_temp_path " << m_dir << "/body;\n  proxy_temp_path " << m_dir
                  << "/proxy;\n"

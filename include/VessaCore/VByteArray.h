@@ -16,11 +16,15 @@ using VByteArrayList = std::vector<VByteArray>;
 
 // Byte-level text helpers for protocol tokens (header names, codings, parameters): ASCII only.
 namespace Vessa {
-constexpr bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-constexpr char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+constexpr bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+constexpr char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 // The value of a hexadecimal digit in either case, -1 for any other character.
 constexpr int asciiHexValue(char32_t c) {
-    return (c >= '0' && c <= '9') ? int(c - '0')
+    return (c >= '0' && c <= '9')   ? int(c - '0')
            : (c >= 'a' && c <= 'f') ? int(c - 'a' + 10)
            : (c >= 'A' && c <= 'F') ? int(c - 'A' + 10)
                                     : -1;
@@ -69,12 +73,30 @@ public:
     auto begin() { return m_data.begin(); }
     auto end() { return m_data.end(); }
 
-    VByteArray& append(std::string_view bytes) { m_data.append(bytes); return *this; }
-    VByteArray& append(const VByteArray& bytes) { m_data.append(bytes.m_data); return *this; }
-    VByteArray& append(const char* bytes) { m_data.append(bytes ? bytes : ""); return *this; }
-    VByteArray& append(const char* bytes, std::ptrdiff_t n) { m_data.append(bytes, static_cast<std::size_t>(n)); return *this; }
-    VByteArray& append(char c) { m_data.push_back(c); return *this; }
-    VByteArray& prepend(std::string_view bytes) { m_data.insert(0, bytes); return *this; }
+    VByteArray& append(std::string_view bytes) {
+        m_data.append(bytes);
+        return *this;
+    }
+    VByteArray& append(const VByteArray& bytes) {
+        m_data.append(bytes.m_data);
+        return *this;
+    }
+    VByteArray& append(const char* bytes) {
+        m_data.append(bytes ? bytes : "");
+        return *this;
+    }
+    VByteArray& append(const char* bytes, std::ptrdiff_t n) {
+        m_data.append(bytes, static_cast<std::size_t>(n));
+        return *this;
+    }
+    VByteArray& append(char c) {
+        m_data.push_back(c);
+        return *this;
+    }
+    VByteArray& prepend(std::string_view bytes) {
+        m_data.insert(0, bytes);
+        return *this;
+    }
     VByteArray& operator+=(std::string_view bytes) { return append(bytes); }
     VByteArray& operator+=(const VByteArray& bytes) { return append(bytes); }
     VByteArray& operator+=(const char* bytes) { return append(bytes); }
@@ -103,7 +125,9 @@ public:
     VByteArrayList split(char separator) const;
     VByteArray& replace(std::string_view before, std::string_view after);
     // ASCII case-insensitive equality.
-    bool equalsIgnoreCase(std::string_view other) const { return Vessa::asciiEqualsIgnoreCase(m_data, other); }
+    bool equalsIgnoreCase(std::string_view other) const {
+        return Vessa::asciiEqualsIgnoreCase(m_data, other);
+    }
 
     // Number parsing in the C locale. Surrounding ASCII white space is accepted; anything else
     // that is not part of the number makes the conversion fail (ok false, result 0).
@@ -138,12 +162,21 @@ private:
     std::string m_data;
 };
 
-inline VByteArray operator+(VByteArray a, std::string_view b) { return a.append(b); }
-inline VByteArray operator+(VByteArray a, const VByteArray& b) { return a.append(b); }
-inline VByteArray operator+(VByteArray a, const char* b) { return a.append(b); }
-inline VByteArray operator+(VByteArray a, char b) { return a.append(b); }
+inline VByteArray operator+(VByteArray a, std::string_view b) {
+    return a.append(b);
+}
+inline VByteArray operator+(VByteArray a, const VByteArray& b) {
+    return a.append(b);
+}
+inline VByteArray operator+(VByteArray a, const char* b) {
+    return a.append(b);
+}
+inline VByteArray operator+(VByteArray a, char b) {
+    return a.append(b);
+}
 
-template <>
-struct std::hash<VByteArray> {
-    std::size_t operator()(const VByteArray& b) const noexcept { return std::hash<std::string_view>{}(b.view()); }
+template <> struct std::hash<VByteArray> {
+    std::size_t operator()(const VByteArray& b) const noexcept {
+        return std::hash<std::string_view>{}(b.view());
+    }
 };

@@ -10,11 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-template <typename T>
-using VList = std::vector<T>;
+template <typename T> using VList = std::vector<T>;
 
-template <typename K, typename V>
-using VMap = std::map<K, V>;
+template <typename K, typename V> using VMap = std::map<K, V>;
 
-template <typename T>
-using VSet = std::unordered_set<T>;
+template <typename T> using VSet = std::unordered_set<T>;

@@ -45,10 +45,10 @@ public:
     // Other integer types (not bool or characters); unsigned values beyond the 64-bit signed range
     // are held as double.
     template <typename T>
-    requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, int> &&
-             !std::same_as<T, std::int64_t> && !std::same_as<T, char> && !std::same_as<T, char16_t> &&
-             !std::same_as<T, char32_t> && !std::same_as<T, wchar_t> && !std::same_as<T, char8_t>)
-        VJsonValue(T n) {
+        requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, int> &&
+                 !std::same_as<T, std::int64_t> && !std::same_as<T, char> && !std::same_as<T, char16_t> &&
+                 !std::same_as<T, char32_t> && !std::same_as<T, wchar_t> && !std::same_as<T, char8_t>)
+    VJsonValue(T n) {
         if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
             if (n > static_cast<T>(std::numeric_limits<std::int64_t>::max())) {
                 *this = VJsonValue(static_cast<double>(n));

@@ -35,10 +35,22 @@ public:
     VDebug& operator=(const VDebug&) = delete;
     ~VDebug();
 
-    VDebug& noquote() { m_quote = false; return *this; }
-    VDebug& quote() { m_quote = true; return *this; }
-    VDebug& nospace() { m_space = false; return *this; }
-    VDebug& space() { m_space = true; return *this; }
+    VDebug& noquote() {
+        m_quote = false;
+        return *this;
+    }
+    VDebug& quote() {
+        m_quote = true;
+        return *this;
+    }
+    VDebug& nospace() {
+        m_space = false;
+        return *this;
+    }
+    VDebug& space() {
+        m_space = true;
+        return *this;
+    }
 
     VDebug& operator<<(const char* text);
     VDebug& operator<<(std::string_view text);

@@ -232,12 +232,16 @@ namespace Vessa::detail {
 template <auto Member, class F = decltype(Member)> struct MemberInvoker;
 template <auto Member, class C, class R, class... P> struct MemberInvoker<Member, R (C::*)(P...)> {
     static constexpr bool isConst = false;
-    static void invoke(VObject* object, void** args) { call(static_cast<C*>(object), args, std::index_sequence_for<P...>()); }
-    template <std::size_t... I> static void call(C* self, [[maybe_unused]] void** args, std::index_sequence<I...>) {
+    static void invoke(VObject* object, void** args) {
+        call(static_cast<C*>(object), args, std::index_sequence_for<P...>());
+    }
+    template <std::size_t... I>
+    static void call(C* self, [[maybe_unused]] void** args, std::index_sequence<I...>) {
         if constexpr (std::is_void_v<R>)
             (self->*Member)(*static_cast<std::remove_cvref_t<P>*>(args[I + 1])...);
         else if (args[0])
-            *static_cast<std::remove_cvref_t<R>*>(args[0]) = (self->*Member)(*static_cast<std::remove_cvref_t<P>*>(args[I + 1])...);
+            *static_cast<std::remove_cvref_t<R>*>(args[0]) =
+                (self->*Member)(*static_cast<std::remove_cvref_t<P>*>(args[I + 1])...);
         else
             (self->*Member)(*static_cast<std::remove_cvref_t<P>*>(args[I + 1])...);
     }
@@ -254,8 +258,8 @@ template <auto Member>
 constexpr VMetaMethodData vMetaSlot(const char* name, VMetaParameter result,
                                     std::span<const VMetaParameter> parameters = {}) {
     using Invoker = Vessa::detail::MemberInvoker<Member>;
-    return VMetaMethodData{name,   result, parameters, Invoker::isConst, VMetaMethod::Public, VMetaMethod::Slot,
-                           &Invoker::invoke};
+    return VMetaMethodData{
+        name, result, parameters, Invoker::isConst, VMetaMethod::Public, VMetaMethod::Slot, &Invoker::invoke};
 }
 
 // Declares the reflection members of a class derived from VObject. Put it first in the class

@@ -120,7 +120,9 @@ private:
 template <class T> struct VMetaTypeName;
 
 #define V_DECLARE_METATYPE(TYPE, NAME)                                                                       \
-    template <> struct VMetaTypeName<TYPE> { static constexpr const char* value = NAME; };
+    template <> struct VMetaTypeName<TYPE> {                                                                 \
+        static constexpr const char* value = NAME;                                                           \
+    };
 
 #define V_DETAIL_BUILTIN_METATYPE(TYPE, ID, NAME)                                                            \
     template <> struct VMetaTypeName<TYPE> {                                                                 \

@@ -29,10 +29,14 @@ public:
     // Malformed UTF-8 becomes U+FFFD, one per maximal ill-formed subsequence.
     static VString fromUtf8(const char* data, std::ptrdiff_t size = -1);
     static VString fromUtf8(const VByteArray& bytes) { return fromUtf8(bytes.constData(), bytes.size()); }
-    static VString fromUtf8(std::string_view bytes) { return fromUtf8(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())); }
+    static VString fromUtf8(std::string_view bytes) {
+        return fromUtf8(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()));
+    }
     static VString fromLatin1(const char* data, std::ptrdiff_t size = -1);
     static VString fromLatin1(const VByteArray& bytes) { return fromLatin1(bytes.constData(), bytes.size()); }
-    static VString fromLatin1(std::string_view bytes) { return fromLatin1(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size())); }
+    static VString fromLatin1(std::string_view bytes) {
+        return fromLatin1(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()));
+    }
     // The local 8-bit encoding is UTF-8.
     static VString fromLocal8Bit(const VByteArray& bytes) { return fromUtf8(bytes); }
     static VString fromUtf16(const char16_t* data, std::ptrdiff_t size = -1);
@@ -65,12 +69,27 @@ public:
     auto begin() const { return m_data.begin(); }
     auto end() const { return m_data.end(); }
 
-    VString& append(const VString& s) { m_data.append(s.m_data); return *this; }
-    VString& append(std::u16string_view s) { m_data.append(s); return *this; }
-    VString& append(char16_t c) { m_data.push_back(c); return *this; }
-    VString& append(const char16_t* s) { m_data.append(s); return *this; }
+    VString& append(const VString& s) {
+        m_data.append(s.m_data);
+        return *this;
+    }
+    VString& append(std::u16string_view s) {
+        m_data.append(s);
+        return *this;
+    }
+    VString& append(char16_t c) {
+        m_data.push_back(c);
+        return *this;
+    }
+    VString& append(const char16_t* s) {
+        m_data.append(s);
+        return *this;
+    }
     VString& append(const char* utf8) { return append(VString(utf8)); }
-    VString& prepend(const VString& s) { m_data.insert(0, s.m_data); return *this; }
+    VString& prepend(const VString& s) {
+        m_data.insert(0, s.m_data);
+        return *this;
+    }
     VString& operator+=(const VString& s) { return append(s); }
     VString& operator+=(char16_t c) { return append(c); }
     VString& operator+=(const char* utf8) { return append(utf8); }
@@ -85,7 +104,8 @@ public:
     bool endsWith(const VString& s, Vessa::CaseSensitivity cs = Vessa::CaseSensitive) const;
     bool contains(const VString& s, Vessa::CaseSensitivity cs = Vessa::CaseSensitive) const;
     bool contains(char16_t c) const { return m_data.find(c) != std::u16string::npos; }
-    std::ptrdiff_t indexOf(const VString& s, std::ptrdiff_t from = 0, Vessa::CaseSensitivity cs = Vessa::CaseSensitive) const;
+    std::ptrdiff_t indexOf(const VString& s, std::ptrdiff_t from = 0,
+                           Vessa::CaseSensitivity cs = Vessa::CaseSensitive) const;
     std::ptrdiff_t indexOf(char16_t c, std::ptrdiff_t from = 0) const;
     std::ptrdiff_t lastIndexOf(char16_t c) const;
 
@@ -99,7 +119,8 @@ public:
                       Vessa::CaseSensitivity cs = Vessa::CaseSensitive) const;
     VStringList split(char16_t separator, Vessa::SplitBehavior behavior = Vessa::KeepEmptyParts) const;
     // Replaces every occurrence, scanning left to right, without rescanning inserted text.
-    VString& replace(const VString& before, const VString& after, Vessa::CaseSensitivity cs = Vessa::CaseSensitive);
+    VString& replace(const VString& before, const VString& after,
+                     Vessa::CaseSensitivity cs = Vessa::CaseSensitive);
     VString& replace(char16_t before, char16_t after);
     // Negative, zero or positive, comparing code units (case-folded when insensitive).
     int compare(const VString& other, Vessa::CaseSensitivity cs = Vessa::CaseSensitive) const;
@@ -122,20 +143,31 @@ public:
     static VString number(double d);
 
     friend bool operator==(const VString& a, const VString& b) = default;
-    friend std::strong_ordering operator<=>(const VString& a, const VString& b) { return a.m_data <=> b.m_data; }
+    friend std::strong_ordering operator<=>(const VString& a, const VString& b) {
+        return a.m_data <=> b.m_data;
+    }
 
 private:
     std::u16string m_data;
 };
 
-inline VString operator+(VString a, const VString& b) { return a.append(b); }
-inline VString operator+(VString a, const char* b) { return a.append(b); }
-inline VString operator+(const char* a, const VString& b) { return VString(a).append(b); }
-inline VString operator+(VString a, char16_t b) { return a.append(b); }
+inline VString operator+(VString a, const VString& b) {
+    return a.append(b);
+}
+inline VString operator+(VString a, const char* b) {
+    return a.append(b);
+}
+inline VString operator+(const char* a, const VString& b) {
+    return VString(a).append(b);
+}
+inline VString operator+(VString a, char16_t b) {
+    return a.append(b);
+}
 
-template <>
-struct std::hash<VString> {
-    std::size_t operator()(const VString& s) const noexcept { return std::hash<std::u16string_view>{}(s.view()); }
+template <> struct std::hash<VString> {
+    std::size_t operator()(const VString& s) const noexcept {
+        return std::hash<std::u16string_view>{}(s.view());
+    }
 };
 
 class VESSA_EXPORT VStringList : public std::vector<VString> {
@@ -145,7 +177,10 @@ public:
     VStringList(std::vector<VString> v) : std::vector<VString>(std::move(v)) {}
     VString join(const VString& separator) const;
     bool contains(const VString& s, Vessa::CaseSensitivity cs = Vessa::CaseSensitive) const;
-    VStringList& operator<<(const VString& s) { push_back(s); return *this; }
+    VStringList& operator<<(const VString& s) {
+        push_back(s);
+        return *this;
+    }
 };
 
 // A read-only view of text that is either UTF-8 (or ASCII) bytes or UTF-16 code units, so that
@@ -163,7 +198,9 @@ public:
 
     bool isUtf16() const { return m_isUtf16; }
     bool isEmpty() const { return m_isUtf16 ? m_utf16.empty() : m_utf8.empty(); }
-    std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(m_isUtf16 ? m_utf16.size() : m_utf8.size()); }
+    std::ptrdiff_t size() const {
+        return static_cast<std::ptrdiff_t>(m_isUtf16 ? m_utf16.size() : m_utf8.size());
+    }
     VString toString() const { return m_isUtf16 ? VString(m_utf16) : VString::fromUtf8(m_utf8); }
     VByteArray toUtf8() const { return m_isUtf16 ? VString(m_utf16).toUtf8() : VByteArray(m_utf8); }
     std::string_view utf8View() const { return m_utf8; }

@@ -29,10 +29,10 @@ public:
     // Other integer types (not bool or characters): a 64-bit integer, or a double when an
     // unsigned value does not fit.
     template <typename T>
-    requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, int> &&
-             !std::same_as<T, std::int64_t> && !std::same_as<T, char> && !std::same_as<T, char16_t> &&
-             !std::same_as<T, char32_t> && !std::same_as<T, wchar_t> && !std::same_as<T, char8_t>)
-        VVariant(T n) {
+        requires(std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, int> &&
+                 !std::same_as<T, std::int64_t> && !std::same_as<T, char> && !std::same_as<T, char16_t> &&
+                 !std::same_as<T, char32_t> && !std::same_as<T, wchar_t> && !std::same_as<T, char8_t>)
+    VVariant(T n) {
         if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
             if (n > static_cast<T>(std::numeric_limits<std::int64_t>::max())) {
                 m_value = static_cast<double>(n);

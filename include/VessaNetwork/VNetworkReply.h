@@ -16,8 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <memory>
+#include <string_view>
 
 class VNetworkAccessManager;
 

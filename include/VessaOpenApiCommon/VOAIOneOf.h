@@ -53,8 +53,8 @@ public:
     // Holds nothing: no alternative, an undefined raw value.
     VOAIOneOf() = default;
     template <typename T>
-    requires(std::is_same_v<std::remove_cvref_t<T>, Alternatives> || ...) VOAIOneOf(T&& value)
-        : m_value(std::in_place_type<std::remove_cvref_t<T>>, std::forward<T>(value)) {}
+        requires(std::is_same_v<std::remove_cvref_t<T>, Alternatives> || ...)
+    VOAIOneOf(T&& value) : m_value(std::in_place_type<std::remove_cvref_t<T>>, std::forward<T>(value)) {}
     VOAIOneOf(const VOAIOneOf&) = default;
     VOAIOneOf(VOAIOneOf&&) noexcept = default;
     VOAIOneOf& operator=(const VOAIOneOf&) = default;

@@ -17,7 +17,8 @@ VList<VOAIServerConfiguration> VOAIBaseApi::serverConfigurations(const VString& 
     return it == d->operationServers.end() ? VList<VOAIServerConfiguration>() : it->second;
 }
 
-void VOAIBaseApi::setServersForOperation(const VString& operation, const VList<VOAIServerConfiguration>& servers) {
+void VOAIBaseApi::setServersForOperation(const VString& operation,
+                                         const VList<VOAIServerConfiguration>& servers) {
     d->operationServers.insert_or_assign(operation, servers);
     d->activeServerIndices.insert_or_assign(operation, 0);
 }
@@ -39,8 +40,10 @@ VOAIServerVariable::ServerError VOAIBaseApi::setServer(const VString& operation,
     return VOAIServerVariable::NoError;
 }
 
-VOAIServerVariable::ServerError VOAIBaseApi::setServerVariable(const VString& operation, std::int64_t serverIndex,
-                                                               const VString& variable, const VString& value) {
+VOAIServerVariable::ServerError VOAIBaseApi::setServerVariable(const VString& operation,
+                                                               std::int64_t serverIndex,
+                                                               const VString& variable,
+                                                               const VString& value) {
     const auto it = d->operationServers.find(operation);
     if (it == d->operationServers.end())
         return VOAIServerVariable::OperationNotFound;
@@ -62,11 +65,16 @@ void VOAIBaseApi::setBaseServerUrl(const VString& operation) {
 
 VString VOAIBaseApi::errorString(VOAIServerVariable::ServerError error) const {
     switch (error) {
-    case VOAIServerVariable::NoError: return VString::fromLatin1("No Error");
-    case VOAIServerVariable::ServerVariableNotFound: return VString::fromLatin1("Server Variable Not Found");
-    case VOAIServerVariable::EnumValueNotFound: return VString::fromLatin1("Enum Value Not Found");
-    case VOAIServerVariable::OperationNotFound: return VString::fromLatin1("Operation Not Found");
-    case VOAIServerVariable::ServerIndexNotFound: return VString::fromLatin1("Server Index Not Found");
+    case VOAIServerVariable::NoError:
+        return VString::fromLatin1("No Error");
+    case VOAIServerVariable::ServerVariableNotFound:
+        return VString::fromLatin1("Server Variable Not Found");
+    case VOAIServerVariable::EnumValueNotFound:
+        return VString::fromLatin1("Enum Value Not Found");
+    case VOAIServerVariable::OperationNotFound:
+        return VString::fromLatin1("Operation Not Found");
+    case VOAIServerVariable::ServerIndexNotFound:
+        return VString::fromLatin1("Server Index Not Found");
     }
     return VString::fromLatin1("Unknown Error");
 }

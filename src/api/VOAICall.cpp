@@ -129,7 +129,8 @@ bool VOAICallRecord::sendAttempt(VOAIHttpRequestInput& input) {
         // Half the size limit at most: a piece of the body may arrive beside what waits, and the
         // two together must stay under it.
         const std::int64_t limit = reply->maxResponseSize();
-        reply->setReadBufferSize(limit > 0 ? std::clamp<std::int64_t>(limit / 2, 1, kDownloadBuffer) : kDownloadBuffer);
+        reply->setReadBufferSize(limit > 0 ? std::clamp<std::int64_t>(limit / 2, 1, kDownloadBuffer)
+                                           : kDownloadBuffer);
         reply->metaDataChanged.connect(api, [this, reply] { headArrived(*reply); });
         reply->readyRead.connect(api, [this, reply] { bodyArrived(*reply); });
     }
@@ -147,8 +148,8 @@ void VOAICallRecord::headArrived(VNetworkReply& reply) {
     }
     VOAIHttpRequestWorker::DecodeOutcome outcome = VOAIHttpRequestWorker::DecodedWhole;
     m_download = VOAIStreamedDownload::start(reply.lastRawHeader("content-disposition"), mimeType,
-                                             reply.lastRawHeader("content-encoding"), m_api->workingDirectory(),
-                                             outcome);
+                                             reply.lastRawHeader("content-encoding"),
+                                             m_api->workingDirectory(), outcome);
     if (!m_download) {
         m_downloadUnsaved = outcome == VOAIHttpRequestWorker::DecodedWhole; // the file could not be made
         stopDownload(reply, outcome);
@@ -249,7 +250,8 @@ void VOAICallRecord::attemptFinished(VNetworkReply* reply) {
     if (!api || m_delivered)
         return;
     api->takeCallerInfo(reply); // the call keeps its own copy for the next attempt
-    const std::optional<std::chrono::milliseconds> wait = m_downloadStopped ? std::nullopt : retryWait(*reply);
+    const std::optional<std::chrono::milliseconds> wait =
+        m_downloadStopped ? std::nullopt : retryWait(*reply);
     if (!wait || !rewindBody()) {
         m_delivered = true;
         deliverResponse(*reply);
@@ -264,7 +266,7 @@ void VOAICallRecord::attemptFinished(VNetworkReply* reply) {
                                     "); trying again in " + VString::number(wait->count()) + " ms");
     if (VHttpMultiPart* multiPart = m_multiPart.data())
         multiPart->setParent(nullptr); // kept for the next attempt
-    m_download.reset(); // its partial file goes
+    m_download.reset();                // its partial file goes
     reply->deleteLater();
     std::shared_ptr<VOAICallRecord> self = shared_from_this();
     m_retryTimer = m_loop->startTimer(*wait, [self] {
@@ -320,7 +322,8 @@ void VOAICallRecord::deliverResponse(VNetworkReply& reply) {
         // download saved from it goes with the map (its name was new, so the file is ours).
         for (auto& [name, element] : body.files)
             element.setTemporary(true);
-        invalid(VString("was not decoded whole (") + VOAIHttpRequestWorker::decodeOutcomeText(body.decoding) + ", ");
+        invalid(VString("was not decoded whole (") + VOAIHttpRequestWorker::decodeOutcomeText(body.decoding) +
+                ", ");
     } else if (response.networkError == VNetworkReply::OperationCanceledError) {
         response.outcome = VOAIResponse::Cancelled;
         response.errorString = m_operation + ": cancelled";

@@ -32,8 +32,9 @@ namespace VessaOpenApiCommon::detail {
 
 class VOAICallRecord : public std::enable_shared_from_this<VOAICallRecord> {
 public:
-    VOAICallRecord(VOAIBaseApi& api, VString operation, void* finished, VOAIDeliver deliver, const VObject* context,
-                   VSlotObjectPtr callback, std::span<const VOAIResponseCase> responses);
+    VOAICallRecord(VOAIBaseApi& api, VString operation, void* finished, VOAIDeliver deliver,
+                   const VObject* context, VSlotObjectPtr callback,
+                   std::span<const VOAIResponseCase> responses);
     ~VOAICallRecord();
     VOAICallRecord(const VOAICallRecord&) = delete;
     VOAICallRecord& operator=(const VOAICallRecord&) = delete;

@@ -298,8 +298,8 @@ void VOAIOperation::setAccept(VAnyStringView mediaTypes) {
 VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void* finished,
                               const VObject* context, VSlotObjectPtr callback, detail::VOAIDeliver deliver) {
     VOAIBaseApi& api = d->api;
-    auto call = std::make_shared<detail::VOAICallRecord>(api, std::move(d->operation), finished, deliver, context,
-                                                         std::move(callback), responses);
+    auto call = std::make_shared<detail::VOAICallRecord>(api, std::move(d->operation), finished, deliver,
+                                                         context, std::move(callback), responses);
     auto notSent = [&](const VString& reason) {
         call->deliverNotSent(reason);
         return VOAICall();

@@ -124,8 +124,7 @@ namespace detail {
 
 void markInvalidResponse(VOAIResponse& response, const VString& operation) {
     response.outcome = VOAIResponse::InvalidResponse;
-    response.errorString = operation +
-                           ": the response body does not match the description (HTTP " +
+    response.errorString = operation + ": the response body does not match the description (HTTP " +
                            VString::number(response.httpStatus) + ")";
 }
 

@@ -13,8 +13,8 @@ namespace {
 // Methods whose repetition has the effect of one request (RFC 9110, 9.2.2); names are
 // case-sensitive.
 bool isIdempotent(std::string_view method) {
-    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" || method == "OPTIONS" ||
-           method == "TRACE";
+    return method == "GET" || method == "HEAD" || method == "PUT" || method == "DELETE" ||
+           method == "OPTIONS" || method == "TRACE";
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -75,7 +75,8 @@ bool VOAIRetryPolicy::shouldRetry(std::string_view method, const VString& operat
     return isIdempotent(method) || safeToRepeat.contains(operation);
 }
 
-std::chrono::milliseconds VOAIRetryPolicy::waitBefore(int attempt, std::optional<std::chrono::milliseconds> retryAfter,
+std::chrono::milliseconds VOAIRetryPolicy::waitBefore(int attempt,
+                                                      std::optional<std::chrono::milliseconds> retryAfter,
                                                       double random) const {
     if (retryAfter)
         return *retryAfter;
@@ -83,7 +84,8 @@ std::chrono::milliseconds VOAIRetryPolicy::waitBefore(int attempt, std::optional
     const double base = static_cast<double>(std::max<std::int64_t>(0, initialBackoff.count()));
     const double cap = static_cast<double>(std::max<std::int64_t>(0, maxBackoff.count()));
     const double backoff = std::min(cap, base * std::exp2(std::clamp(attempt - 1, 0, 62)));
-    return std::chrono::milliseconds(static_cast<std::int64_t>(backoff * (1.0 - std::clamp(random, 0.0, 1.0) / 2)));
+    return std::chrono::milliseconds(
+        static_cast<std::int64_t>(backoff * (1.0 - std::clamp(random, 0.0, 1.0) / 2)));
 }
 
 std::optional<std::chrono::milliseconds> parseRetryAfter(std::string_view value, const VDateTime& now) {

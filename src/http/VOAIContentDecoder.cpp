@@ -107,7 +107,8 @@ Inflated decodeInMemory(VOAIDecodingStage& stage, std::string_view data, Inflate
         std::string body;
         std::uint64_t consumed = data.size();
         const auto keep = [&](std::string_view piece) {
-            if (limits.maxOutput > 0 && body.size() + piece.size() > static_cast<std::uint64_t>(limits.maxOutput))
+            if (limits.maxOutput > 0 &&
+                body.size() + piece.size() > static_cast<std::uint64_t>(limits.maxOutput))
                 return false;
             if (limits.refuseBombs && isBomb(body.size() + piece.size(), consumed))
                 return false;

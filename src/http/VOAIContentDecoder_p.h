@@ -59,7 +59,8 @@ public:
     bool sinkRefused() const { return m_sinkRefused; }
 
 private:
-    DecodeOutcome feedFrom(std::size_t stage, std::string_view in, bool last, const VOAIDecodingStage::Output& out);
+    DecodeOutcome feedFrom(std::size_t stage, std::string_view in, bool last,
+                           const VOAIDecodingStage::Output& out);
 
     // In the order they are undone: the last coding applied first.
     std::vector<std::unique_ptr<VOAIDecodingStage>> m_stages;

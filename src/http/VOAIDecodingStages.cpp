@@ -198,7 +198,9 @@ public:
         }
     }
 
-    DecodeOutcome end(const Output&) override { return !m_fed || !m_frameOpen ? W::DecodedWhole : W::Truncated; }
+    DecodeOutcome end(const Output&) override {
+        return !m_fed || !m_frameOpen ? W::DecodedWhole : W::Truncated;
+    }
 
 private:
     ZSTD_DStream* m_stream;

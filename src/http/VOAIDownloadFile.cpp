@@ -78,7 +78,8 @@ VOAIHttpFileElement VOAIDownloadFile::element(const VString& mimeType) const {
     return saved;
 }
 
-std::unique_ptr<VOAIDownloadFile> createDownloadFile(std::string_view disposition, const VString& workingDirectory,
+std::unique_ptr<VOAIDownloadFile> createDownloadFile(std::string_view disposition,
+                                                     const VString& workingDirectory,
                                                      const VMap<VString, VOAIHttpFileElement>& taken) {
     const DispositionFilename choice = dispositionFilename(disposition);
     const VString wanted =
@@ -94,7 +95,8 @@ std::unique_ptr<VOAIDownloadFile> createDownloadFile(std::string_view dispositio
         if (attempt == 0)
             target->name = fittedName(wanted, VString(), maxBytes);
         else if (attempt <= kMaxNumberedNames)
-            target->name = fittedName(wanted, VString(u" (") + VString::number(attempt) + VString(u")"), maxBytes);
+            target->name =
+                fittedName(wanted, VString(u" (") + VString::number(attempt) + VString(u")"), maxBytes);
         else
             target->name = VUuid::createUuid().toString(VUuid::WithoutBraces);
         // A name the map holds stands for a file the caller still has, even if it is gone from disk.

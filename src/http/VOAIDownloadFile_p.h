@@ -34,7 +34,8 @@ VString mimeTypeOf(std::string_view contentType);
 // with this Content-Disposition value. A name already on disk or in `taken` gets the first free
 // "name (1).ext", "name (2).ext", ..., then UUID names. Null after the warning "Failed to create
 // the file" with the path when no file could be made.
-std::unique_ptr<VOAIDownloadFile> createDownloadFile(std::string_view disposition, const VString& workingDirectory,
+std::unique_ptr<VOAIDownloadFile> createDownloadFile(std::string_view disposition,
+                                                     const VString& workingDirectory,
                                                      const VMap<VString, VOAIHttpFileElement>& taken);
 
 } // namespace VessaOpenApiCommon::detail

@@ -6,11 +6,10 @@
 
 namespace VessaOpenApiCommon::detail {
 
-std::unique_ptr<VOAIStreamedDownload> VOAIStreamedDownload::start(std::string_view disposition,
-                                                                  const VString& mimeType,
-                                                                  std::string_view contentEncoding,
-                                                                  const VString& workingDirectory,
-                                                                  VOAIHttpRequestWorker::DecodeOutcome& outcome) {
+std::unique_ptr<VOAIStreamedDownload>
+VOAIStreamedDownload::start(std::string_view disposition, const VString& mimeType,
+                            std::string_view contentEncoding, const VString& workingDirectory,
+                            VOAIHttpRequestWorker::DecodeOutcome& outcome) {
     // The bomb rule holds as for bodies held in memory: a file may take the disk as a body the memory.
     auto decoder = std::make_unique<VOAIContentDecoder>(contentEncoding, true);
     outcome = decoder->outcome();
@@ -43,7 +42,8 @@ bool VOAIStreamedDownload::save(std::string_view bytes) {
     return !m_writeFailed;
 }
 
-std::optional<VOAIHttpFileElement> VOAIStreamedDownload::finish(VOAIHttpRequestWorker::DecodeOutcome& outcome) {
+std::optional<VOAIHttpFileElement>
+VOAIStreamedDownload::finish(VOAIHttpRequestWorker::DecodeOutcome& outcome) {
     outcome = m_decoder->finish([this](std::string_view bytes) { return save(bytes); });
     if (m_writeFailed)
         vWarning() << "Failed to write data to the file" << m_file->path;

@@ -59,7 +59,8 @@ VOAIServerConfiguration::VOAIServerConfiguration(const VOAIServerConfiguration& 
 
 VOAIServerConfiguration::VOAIServerConfiguration(VOAIServerConfiguration&& other) noexcept = default;
 
-VOAIServerConfiguration& VOAIServerConfiguration::operator=(const VOAIServerConfiguration& other) noexcept = default;
+VOAIServerConfiguration&
+VOAIServerConfiguration::operator=(const VOAIServerConfiguration& other) noexcept = default;
 
 VOAIServerConfiguration& VOAIServerConfiguration::operator=(VOAIServerConfiguration&& other) noexcept {
     swap(other);

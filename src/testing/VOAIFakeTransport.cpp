@@ -62,8 +62,8 @@ public:
     void serve(VNetworkReply* reply, std::uint64_t id);
     void sendBody(VNetworkReply* reply, std::uint64_t id);
     // The reply ends, or has ended by a report: it is answered no more.
-    void finish(VNetworkReply* reply, std::uint64_t id, VNetworkReply::NetworkError error = VNetworkReply::NoError,
-                const VString& text = VString());
+    void finish(VNetworkReply* reply, std::uint64_t id,
+                VNetworkReply::NetworkError error = VNetworkReply::NoError, const VString& text = VString());
     void forget(VNetworkReply* reply, std::uint64_t id) {
         if (find(reply, id))
             exchanges.erase(reply);
@@ -98,7 +98,8 @@ VOAIFakeTransportPrivate::Exchange* VOAIFakeTransportPrivate::find(VNetworkReply
     return it != exchanges.end() && it->second.id == id ? &it->second : nullptr;
 }
 
-void VOAIFakeTransportPrivate::later(Exchange& exchange, VNetworkReply* reply, std::chrono::milliseconds delay,
+void VOAIFakeTransportPrivate::later(Exchange& exchange, VNetworkReply* reply,
+                                     std::chrono::milliseconds delay,
                                      void (VOAIFakeTransportPrivate::*step)(VNetworkReply*, std::uint64_t)) {
     std::weak_ptr<VOAIFakeTransport> weak = q.weak_from_this();
     const std::uint64_t id = exchange.id;
@@ -111,8 +112,8 @@ void VOAIFakeTransportPrivate::later(Exchange& exchange, VNetworkReply* reply, s
     });
 }
 
-void VOAIFakeTransportPrivate::finish(VNetworkReply* reply, std::uint64_t id, VNetworkReply::NetworkError error,
-                                      const VString& text) {
+void VOAIFakeTransportPrivate::finish(VNetworkReply* reply, std::uint64_t id,
+                                      VNetworkReply::NetworkError error, const VString& text) {
     if (!find(reply, id))
         return;
     exchanges.erase(reply);
@@ -272,8 +273,8 @@ VNetworkReply* VOAIFakeTransport::start(VNetworkAccessManager& manager, const VN
     VNetworkReply* reply = makeReply(manager, request, verb);
     VOAIFakeRequest recorded{verb, request.url(), request.headers(), VByteArray()};
     if (body.kind == VNetworkRequestBody::MultiPart && body.multiPart)
-        recorded.headers.replaceOrAppend("content-type",
-                                         body.multiPart->contentTypeFor(request.headers().value("content-type")));
+        recorded.headers.replaceOrAppend(
+            "content-type", body.multiPart->contentTypeFor(request.headers().value("content-type")));
     VString bodyError;
     const bool bodyRead = readBody(body, recorded.body, &bodyError);
 
@@ -288,9 +289,10 @@ VNetworkReply* VOAIFakeTransport::start(VNetworkAccessManager& manager, const VN
     // A request whose transfer timeout ends before the answer comes times out then.
     const std::chrono::milliseconds timeout = request.transferTimeout();
     if (timeout.count() > 0 && exchange.response.delay >= timeout)
-        exchange.response = VOAIFakeResponse::failure(VNetworkReply::TimeoutError,
-                                                      VString("Operation timed out after %1 ms").arg(timeout.count()))
-                                .after(timeout);
+        exchange.response =
+            VOAIFakeResponse::failure(VNetworkReply::TimeoutError,
+                                      VString("Operation timed out after %1 ms").arg(timeout.count()))
+                .after(timeout);
     d->later(exchange, reply, exchange.response.delay, &VOAIFakeTransportPrivate::serve);
     return reply;
 }

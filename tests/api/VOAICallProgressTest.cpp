@@ -59,14 +59,14 @@ TEST(VOAICallProgress, UploadAndDownloadProgressReachTheCaller) {
         loop.quit();
     });
     Steps up, down, dropped;
-    call.onUploadProgress(&context, [&](std::int64_t done, std::int64_t total) { up.emplace_back(done, total); });
+    call.onUploadProgress(&context,
+                          [&](std::int64_t done, std::int64_t total) { up.emplace_back(done, total); });
     call.onDownloadProgress(nullptr,
                             [&](std::int64_t done, std::int64_t total) { down.emplace_back(done, total); });
     {
         auto gone = std::make_unique<VObject>();
-        call.onDownloadProgress(gone.get(), [&](std::int64_t done, std::int64_t total) {
-            dropped.emplace_back(done, total);
-        });
+        call.onDownloadProgress(
+            gone.get(), [&](std::int64_t done, std::int64_t total) { dropped.emplace_back(done, total); });
     }
     loop.exec();
 

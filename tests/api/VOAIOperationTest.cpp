@@ -212,9 +212,7 @@ TEST_F(Operation, BodiesOfEveryKindArriveWithTheirContentType) {
     };
     const std::vector<Case> cases = {
         {"json",
-         [](VOAIOperation& op) {
-             op.setJsonBody(VJsonValue(VJsonArray{VJsonValue("a"), VJsonValue(1)}));
-         },
+         [](VOAIOperation& op) { op.setJsonBody(VJsonValue(VJsonArray{VJsonValue("a"), VJsonValue(1)})); },
          "application/json", R"(["a",1])"},
         {"json scalar", [](VOAIOperation& op) { op.setJsonBody(VJsonValue("quoted \"x\"")); },
          "application/json", R"("quoted \"x\"")"},

@@ -155,8 +155,10 @@ TEST_F(Retry, EachRetriedFailureIsSentAgainAndPostOnlyWhenItIsSafe) {
         {"timeout POST", "POST", "call", Failure::Slow, false, 1, VOAIResponse::NetworkError, 0ms},
         {"429 GET", "GET", "call", Failure::Status429, false, 2, VOAIResponse::Succeeded, 1000ms},
         {"429 POST", "POST", "call", Failure::Status429, false, 1, VOAIResponse::HttpError, 0ms},
-        {"503 date DELETE", "DELETE", "call", Failure::Status503Date, false, 2, VOAIResponse::Succeeded, 1000ms},
-        {"503 POST safe", "POST", "safeCall", Failure::Status503Date, false, 2, VOAIResponse::Succeeded, 1000ms},
+        {"503 date DELETE", "DELETE", "call", Failure::Status503Date, false, 2, VOAIResponse::Succeeded,
+         1000ms},
+        {"503 POST safe", "POST", "safeCall", Failure::Status503Date, false, 2, VOAIResponse::Succeeded,
+         1000ms},
         {"502 GET", "GET", "call", Failure::Status502, false, 2, VOAIResponse::Succeeded, 25ms},
         {"504 GET", "GET", "call", Failure::Status504, false, 2, VOAIResponse::Succeeded, 25ms},
         {"502 PATCH", "PATCH", "call", Failure::Status502, false, 1, VOAIResponse::HttpError, 0ms},
@@ -165,7 +167,8 @@ TEST_F(Retry, EachRetriedFailureIsSentAgainAndPostOnlyWhenItIsSafe) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         failFirstWith(c.failure);
-        api.setServer(c.refused ? "http://127.0.0.1:" + std::to_string(loopback::unusedPort()) + "/v1" : server.url("/v1"));
+        api.setServer(c.refused ? "http://127.0.0.1:" + std::to_string(loopback::unusedPort()) + "/v1"
+                                : server.url("/v1"));
         MessageCapture messages;
         VOAIOperation op(api, c.operation, c.method, "/thing");
         op.setTextBody("payload");

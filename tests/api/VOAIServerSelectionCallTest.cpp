@@ -23,8 +23,9 @@ public:
         VMap<VString, VOAIServerVariable> second;
         second.emplace("port", VOAIServerVariable("", "1", {}));
         second.emplace("version", VOAIServerVariable("", "v1", {"v1", "v2"}));
-        setServersForOperation("listPets", {VOAIServerConfiguration("http://127.0.0.1:{port}/first", "", first),
-                                            VOAIServerConfiguration("http://localhost:{port}/{version}/", "", second)});
+        setServersForOperation("listPets",
+                               {VOAIServerConfiguration("http://127.0.0.1:{port}/first", "", first),
+                                VOAIServerConfiguration("http://localhost:{port}/{version}/", "", second)});
     }
 
     // The generated operation: base URL, input, request, send, and the body once finished.
@@ -54,7 +55,8 @@ TEST(VOAIServerSelectionCall, RequestGoesToTheActiveServerWithItsVariables) {
     VEventLoop loop;
     ListPetsApi api;
     ASSERT_EQ(api.setServer("listPets", 1), VOAIServerVariable::NoError);
-    ASSERT_EQ(api.setServerVariable("listPets", 1, "port", VString::number(server.port())), VOAIServerVariable::NoError);
+    ASSERT_EQ(api.setServerVariable("listPets", 1, "port", VString::number(server.port())),
+              VOAIServerVariable::NoError);
     ASSERT_EQ(api.setServerVariable("listPets", 1, "version", "v3"), VOAIServerVariable::EnumValueNotFound);
     ASSERT_EQ(api.setServerVariable("listPets", 1, "version", "v2"), VOAIServerVariable::NoError);
 
@@ -74,7 +76,8 @@ TEST(VOAIServerSelectionCall, ARelativeServerUrlGivesARequestTheTransportRefuses
     api.setBaseServerUrl("op");
     VOAIHttpRequestInput input("/pets", "GET");
     VByteArray body;
-    VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(input, body, api.networkRequestFactory(), false, false);
+    VNetworkRequest request =
+        VOAIHttpRequestWorker::getNetworkRequest(input, body, api.networkRequestFactory(), false, false);
     EXPECT_EQ(request.url().toString(), VString("/v1/pets"));
     VNetworkReply* reply = api.execute(input, request, body);
     ASSERT_NE(reply, nullptr);

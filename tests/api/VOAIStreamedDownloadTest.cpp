@@ -39,14 +39,16 @@ std::string lines(std::size_t bytes) {
 }
 
 std::string gzip(const std::string& data) {
-    return VOAIHttpRequestWorker::compressData(VByteArray(data), 6, VOAIHttpRequestWorker::Gzip).toStdString();
+    return VOAIHttpRequestWorker::compressData(VByteArray(data), 6, VOAIHttpRequestWorker::Gzip)
+        .toStdString();
 }
 
 class StreamedDownload : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.start());
-        api.setServersForOperation("download", {VOAIServerConfiguration(VString::fromUtf8(server.url("")), "", {})});
+        api.setServersForOperation("download",
+                                   {VOAIServerConfiguration(VString::fromUtf8(server.url("")), "", {})});
         api.setWorkingDirectory(VString::fromUtf8(dir.path()));
     }
 
@@ -137,13 +139,21 @@ TEST_F(StreamedDownload, AFailedDownloadLeavesNoFileBehind) {
         const char* errorText;
     };
     const Case cases[] = {
-        {"the connection closes halfway", {kAttachment, text, static_cast<long>(text.size() / 2)},
-         VOAIResponse::NetworkError, "download: Remote host closed the connection"},
-        {"corrupt halfway", {kAttachment + "Content-Encoding: gzip\r\n", corrupt}, VOAIResponse::InvalidResponse,
+        {"the connection closes halfway",
+         {kAttachment, text, static_cast<long>(text.size() / 2)},
+         VOAIResponse::NetworkError,
+         "download: Remote host closed the connection"},
+        {"corrupt halfway",
+         {kAttachment + "Content-Encoding: gzip\r\n", corrupt},
+         VOAIResponse::InvalidResponse,
          "download: the response body was not decoded whole (corrupt, HTTP 200)"},
-        {"cut short", {kAttachment + "Content-Encoding: gzip\r\n", packed.substr(0, packed.size() - 100)},
-         VOAIResponse::InvalidResponse, "download: the response body was not decoded whole (truncated, HTTP 200)"},
-        {"an unknown coding", {kAttachment + "Content-Encoding: compress\r\n", text}, VOAIResponse::InvalidResponse,
+        {"cut short",
+         {kAttachment + "Content-Encoding: gzip\r\n", packed.substr(0, packed.size() - 100)},
+         VOAIResponse::InvalidResponse,
+         "download: the response body was not decoded whole (truncated, HTTP 200)"},
+        {"an unknown coding",
+         {kAttachment + "Content-Encoding: compress\r\n", text},
+         VOAIResponse::InvalidResponse,
          "download: the response body was not decoded whole (an unsupported content coding, HTTP 200)"},
     };
     for (const Case& c : cases) {
@@ -151,7 +161,8 @@ TEST_F(StreamedDownload, AFailedDownloadLeavesNoFileBehind) {
         answer({c.answer});
         const FileResult failed = download();
         EXPECT_EQ(failed.outcome, c.outcome);
-        EXPECT_EQ(failed.errorString.toStdString().rfind(c.errorText, 0), 0u) << failed.errorString.toStdString();
+        EXPECT_EQ(failed.errorString.toStdString().rfind(c.errorText, 0), 0u)
+            << failed.errorString.toStdString();
         EXPECT_FALSE(failed.value.isSet());
         EXPECT_TRUE(files().empty());
     }
@@ -177,7 +188,8 @@ TEST_F(StreamedDownload, ARetriedDownloadKeepsOnlyItsLastAttempt) {
 }
 
 TEST_F(StreamedDownload, ACaseThatIsNoFileKeepsItsBodyInMemory) {
-    answer({{"HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\n", R"({"message":"no such file"})"}});
+    answer(
+        {{"HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\n", R"({"message":"no such file"})"}});
     const FileResult missing = download();
     EXPECT_EQ(missing.outcome, VOAIResponse::HttpError);
     ASSERT_TRUE(missing.error);

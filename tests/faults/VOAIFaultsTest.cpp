@@ -361,7 +361,9 @@ TEST_F(Faults, TenThousandCallsWith256InFlightAllFinishWithFlatMemory) {
 TEST_F(Faults, DownloadIntoADirectoryThatCannotBeWrittenIsWarnedOfAndLeavesNoElement) {
     loopback::TempDir dir;
     const std::string blocker = dir.file("not-a-directory");
-    { std::ofstream(blocker) << "a regular file"; }
+    {
+        std::ofstream(blocker) << "a regular file";
+    }
     const std::string body = "the body of the download";
     const std::vector<std::string> dispositions = {"attachment; filename=\"report.txt\"", ""};
     for (const std::string& disposition : dispositions) {

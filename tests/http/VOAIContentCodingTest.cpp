@@ -32,8 +32,8 @@ using W = VOAIHttpRequestWorker;
 namespace {
 
 std::string fixture(const char* name) {
-    const std::string content = testfiles::readFile(
-        (std::filesystem::path(__FILE__).parent_path() / "codings" / name).string());
+    const std::string content =
+        testfiles::readFile((std::filesystem::path(__FILE__).parent_path() / "codings" / name).string());
     EXPECT_FALSE(content.empty()) << name;
     return content;
 }
@@ -59,14 +59,16 @@ TEST(ContentCoding, BrAndZstdBodiesHeldInMemoryDecodeToTheOriginal) {
     const Case cases[] = {
         {"br", "br", br, 0, W::DecodedWhole, original},
         {"zstd", "zstd", zst, 0, W::DecodedWhole, original},
-        {"zstd frames one after another", "ZSTD", fixture("pets.json.frames.zst"), 0, W::DecodedWhole, original},
+        {"zstd frames one after another", "ZSTD", fixture("pets.json.frames.zst"), 0, W::DecodedWhole,
+         original},
         {"gzip, then br", "gzip, br", fixture("pets.json.gz.br"), 0, W::DecodedWhole, original},
         {"br cut short", "br", br.substr(0, br.size() / 2), 0, W::Truncated, ""},
         {"zstd cut short", "zstd", zst.substr(0, zst.size() - 3), 0, W::Truncated, ""},
         {"br corrupt", "br", "garbage-garbage", 0, W::Corrupt, ""},
         {"zstd corrupt", "zstd", "(\xb5/\xfd garbage", 0, W::Corrupt, ""},
         {"br past the limit", "br", br, 95000, W::OverLimit, ""},
-        {"zstd at the limit", "zstd", zst, static_cast<std::int64_t>(original.size()), W::DecodedWhole, original},
+        {"zstd at the limit", "zstd", zst, static_cast<std::int64_t>(original.size()), W::DecodedWhole,
+         original},
         {"zstd bomb without a limit", "zstd", fixture("zeros-100MiB.zst"), 0, W::OverLimit, ""},
         {"zstd window above 8 MiB", "zstd", fixture("window-32MiB.zst"), 0, W::Corrupt, ""},
     };
@@ -157,7 +159,8 @@ TEST(ContentCoding, PieceByPieceWhatWentWrongIsTold) {
             out += bytes.size();
             return c.sinkTakes;
         };
-        for (std::size_t at = 0; at < c.body.size() && decoder.write(std::string_view(c.body).substr(at, 1000), sink);
+        for (std::size_t at = 0;
+             at < c.body.size() && decoder.write(std::string_view(c.body).substr(at, 1000), sink);
              at += 1000) {
         }
         EXPECT_EQ(decoder.finish(sink), c.outcome);

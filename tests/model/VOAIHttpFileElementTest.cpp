@@ -270,7 +270,9 @@ TEST_F(FileElement, TemporaryFileGoesWithTheLastCopyOnly) {
 
     // A non-temporary element never removes its file.
     write("keep.bin", "data");
-    { VOAIHttpFileElement keep(vpath("keep.bin")); }
+    {
+        VOAIHttpFileElement keep(vpath("keep.bin"));
+    }
     EXPECT_TRUE(fs::exists(path("keep.bin")));
     VOAIHttpFileElement unset = temporaryFile("unset.bin");
     unset.setTemporary(false);

@@ -18,7 +18,8 @@ public:
     HelloApi() {
         VMap<VString, VOAIServerVariable> variables;
         variables.emplace("port", VOAIServerVariable("The port", "8080", {}));
-        setServersForOperation("hello", {VOAIServerConfiguration("http://127.0.0.1:{port}/v1", "Local", variables)});
+        setServersForOperation("hello",
+                               {VOAIServerConfiguration("http://127.0.0.1:{port}/v1", "Local", variables)});
     }
 
     using HelloResult = VOAIResult<VString>;

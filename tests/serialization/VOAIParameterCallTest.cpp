@@ -26,7 +26,8 @@ VString serialize(std::string_view style, const VString& name, const VJsonValue&
     if (value.isObject())
         flags |= SerializationFlag::ObjectValue;
     SerializationOptions options{style, getParamStyleSuffix(style, name, flags),
-                                 getParamStyleAssignOperator(style, flags), getParamStyleDelimiter(style, flags), flags};
+                                 getParamStyleAssignOperator(style, flags),
+                                 getParamStyleDelimiter(style, flags), flags};
     return serializeJsonValue(value, options);
 }
 
@@ -63,7 +64,8 @@ TEST(VOAIParameterCall, PathQueryHeaderAndCookieParametersDecodeBackOnTheServer)
     factory.setBaseUrl(VUrl(VString::fromStdString(server.baseUrl())));
     api.setNetworkRequestFactory(factory);
     VByteArray body;
-    VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(input, body, api.networkRequestFactory(), false, false);
+    VNetworkRequest request =
+        VOAIHttpRequestWorker::getNetworkRequest(input, body, api.networkRequestFactory(), false, false);
     VNetworkReply* reply = api.execute(input, request, body);
     ASSERT_NE(reply, nullptr);
     reply->finished.connect(&api, [&] {

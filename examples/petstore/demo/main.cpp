@@ -70,12 +70,13 @@ Pet makePet(const char* name, PetStatus::Value status, const char* tag) {
 // Points both APIs at the server: the variables of the first server of the description.
 bool configure(PetStoreApiBase& api, const VUrl& base) {
     for (const VString& operation : api.operations()) {
-        const bool ok = api.setServerVariable(operation, 0, "scheme", base.scheme()) == VOAIServerVariable::NoError &&
-                        api.setServerVariable(operation, 0, "host", base.host()) == VOAIServerVariable::NoError &&
-                        api.setServerVariable(operation, 0, "port", VString::number(base.port(80))) ==
-                            VOAIServerVariable::NoError &&
-                        api.setServerVariable(operation, 0, "basePath", base.path().mid(1)) ==
-                            VOAIServerVariable::NoError;
+        const bool ok =
+            api.setServerVariable(operation, 0, "scheme", base.scheme()) == VOAIServerVariable::NoError &&
+            api.setServerVariable(operation, 0, "host", base.host()) == VOAIServerVariable::NoError &&
+            api.setServerVariable(operation, 0, "port", VString::number(base.port(80))) ==
+                VOAIServerVariable::NoError &&
+            api.setServerVariable(operation, 0, "basePath", base.path().mid(1)) ==
+                VOAIServerVariable::NoError;
         if (!ok)
             return false;
     }
@@ -115,7 +116,8 @@ int main(int argc, char** argv) {
     VEventLoop loop;
     PetApi pets;
     StoreApi store;
-    const VString workingDirectory = VDir::tempPath() + "/petstore-demo-" + VString::number(static_cast<std::int64_t>(::getpid()));
+    const VString workingDirectory =
+        VDir::tempPath() + "/petstore-demo-" + VString::number(static_cast<std::int64_t>(::getpid()));
     VDir().mkpath(workingDirectory);
     pets.setWorkingDirectory(workingDirectory);
     if (!configure(pets, VUrl(baseUrl)) || !configure(store, VUrl(baseUrl))) {
@@ -124,9 +126,12 @@ int main(int argc, char** argv) {
     }
 
     // Pets: add, find, read, change.
-    const auto rex = awaitResult<PetApi::AddPetResult>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Rex", PetStatus::Value::Available, "friendly"), c, f); });
+    const auto rex = awaitResult<PetApi::AddPetResult>(loop, [&](auto* c, auto f) {
+        pets.addPet(makePet("Rex", PetStatus::Value::Available, "friendly"), c, f);
+    });
     expectSuccess("addPet(Rex)", rex, "id " + std::to_string(rex.value.id.value_or(0)));
-    const auto mia = awaitResult<PetApi::AddPetResult>(loop, [&](auto* c, auto f) { pets.addPet(makePet("Mia", PetStatus::Value::Pending, "calm"), c, f); });
+    const auto mia = awaitResult<PetApi::AddPetResult>(
+        loop, [&](auto* c, auto f) { pets.addPet(makePet("Mia", PetStatus::Value::Pending, "calm"), c, f); });
     expectSuccess("addPet(Mia)", mia, "id " + std::to_string(mia.value.id.value_or(0)));
     const std::int64_t rexId = rex.value.id.value_or(0);
     const std::int64_t miaId = mia.value.id.value_or(0);
@@ -134,17 +139,23 @@ int main(int argc, char** argv) {
     const auto byStatus = awaitResult<PetApi::FindPetsByStatusResult>(loop, [&](auto* c, auto f) {
         pets.findPetsByStatus({PetStatus::Value::Available, PetStatus::Value::Pending}, c, f);
     });
-    if (expectSuccess("findPetsByStatus(available, pending)", byStatus, std::to_string(byStatus.value.size()) + " pets"))
+    if (expectSuccess("findPetsByStatus(available, pending)", byStatus,
+                      std::to_string(byStatus.value.size()) + " pets"))
         report("  both pets found", byStatus.value.size() == 2, "");
 
-    const auto byTags = awaitResult<PetApi::FindPetsByTagsResult>(loop, [&](auto* c, auto f) { pets.findPetsByTags({"calm", "shy"}, c, f); });
+    const auto byTags = awaitResult<PetApi::FindPetsByTagsResult>(
+        loop, [&](auto* c, auto f) { pets.findPetsByTags({"calm", "shy"}, c, f); });
     if (expectSuccess("findPetsByTags(calm, shy)", byTags, std::to_string(byTags.value.size()) + " pet"))
-        report("  Mia found by tag", byTags.value.size() == 1 && byTags.value.front().name == VString("Mia"), "");
+        report("  Mia found by tag", byTags.value.size() == 1 && byTags.value.front().name == VString("Mia"),
+               "");
 
-    const auto fetched = awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto* c, auto f) { pets.getPetById(rexId, c, f); });
+    const auto fetched =
+        awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto* c, auto f) { pets.getPetById(rexId, c, f); });
     if (expectSuccess("getPetById(Rex)", fetched, text(fetched.value.asJson())))
-        report("  same pet back", fetched.value.name == VString("Rex") && fetched.value.category &&
-                                     fetched.value.category->name == VString("dogs"), "");
+        report("  same pet back",
+               fetched.value.name == VString("Rex") && fetched.value.category &&
+                   fetched.value.category->name == VString("dogs"),
+               "");
 
     const auto renamed = awaitResult<PetApi::UpdatePetWithFormResult>(loop, [&](auto* c, auto f) {
         pets.updatePetWithForm(miaId, VString("Mia Rose"), PetStatus(PetStatus::Value::Sold), c, f);
@@ -164,15 +175,20 @@ int main(int argc, char** argv) {
     }
     VOAIHttpFileElement upload(photoPath);
     upload.setMimeType("image/png");
-    const auto uploaded = awaitResult<PetApi::UploadFileResult>(loop, [&](auto* c, auto f) { pets.uploadFile(rexId, upload, VString("front view"), c, f); });
-    expectSuccess("uploadFile(Rex, rex upload.png)", uploaded, text(uploaded.value.message.value_or(VString())));
+    const auto uploaded = awaitResult<PetApi::UploadFileResult>(
+        loop, [&](auto* c, auto f) { pets.uploadFile(rexId, upload, VString("front view"), c, f); });
+    expectSuccess("uploadFile(Rex, rex upload.png)", uploaded,
+                  text(uploaded.value.message.value_or(VString())));
 
-    const auto downloaded = awaitResult<PetApi::DownloadPhotoResult>(loop, [&](auto* c, auto f) { pets.downloadPhoto(rexId, c, f); });
+    const auto downloaded = awaitResult<PetApi::DownloadPhotoResult>(
+        loop, [&](auto* c, auto f) { pets.downloadPhoto(rexId, c, f); });
     if (expectSuccess("downloadPhoto(Rex)", downloaded, text(downloaded.value.filename())))
-        report("  photo bytes intact", downloaded.value.loadFromLocalFile() == photoBytes && !downloaded.value.isTemporary(), "");
+        report("  photo bytes intact",
+               downloaded.value.loadFromLocalFile() == photoBytes && !downloaded.value.isTemporary(), "");
 
     // The store: inventory, an order, a search.
-    const auto inventory = awaitResult<StoreApi::GetInventoryResult>(loop, [&](auto* c, auto f) { store.getInventory(c, f); });
+    const auto inventory =
+        awaitResult<StoreApi::GetInventoryResult>(loop, [&](auto* c, auto f) { store.getInventory(c, f); });
     if (expectSuccess("getInventory()", inventory, std::to_string(inventory.value.size()) + " statuses"))
         report("  one available, one sold",
                inventory.value.count("available") && inventory.value.at("available") == 1 &&
@@ -184,34 +200,44 @@ int main(int argc, char** argv) {
     order.quantity = 1;
     order.shipDate = VDateTime(VDate(2027, 1, 15), VTime(9, 30), Vessa::UTC);
     order.status = OrderStatus(OrderStatus::Value::Placed);
-    const auto placed = awaitResult<StoreApi::PlaceOrderResult>(loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); });
+    const auto placed = awaitResult<StoreApi::PlaceOrderResult>(
+        loop, [&](auto* c, auto f) { store.placeOrder(order, c, f); });
     expectSuccess("placeOrder(Rex, ships 2027-01-15)", placed, text(placed.value.asJson()));
     const std::int64_t orderId = placed.value.id.value_or(0);
 
-    const auto read = awaitResult<StoreApi::GetOrderByIdResult>(loop, [&](auto* c, auto f) { store.getOrderById(orderId, c, f); });
+    const auto read = awaitResult<StoreApi::GetOrderByIdResult>(
+        loop, [&](auto* c, auto f) { store.getOrderById(orderId, c, f); });
     if (expectSuccess("getOrderById", read, text(toStringValue(read.value.shipDate))))
-        report("  ship date kept", read.value.shipDate && read.value.shipDate->date() == VDate(2027, 1, 15), "");
+        report("  ship date kept", read.value.shipDate && read.value.shipDate->date() == VDate(2027, 1, 15),
+               "");
 
     OrderFilter filter;
     filter.status = OrderStatus(OrderStatus::Value::Placed);
     filter.petId = rexId;
-    const auto found = awaitResult<StoreApi::SearchOrdersResult>(loop, [&](auto* c, auto f) { store.searchOrders("demo session", filter, c, f); });
-    if (expectSuccess("searchOrders(filter[status]=placed, filter[petId])", found, std::to_string(found.value.size()) + " order"))
+    const auto found = awaitResult<StoreApi::SearchOrdersResult>(
+        loop, [&](auto* c, auto f) { store.searchOrders("demo session", filter, c, f); });
+    if (expectSuccess("searchOrders(filter[status]=placed, filter[petId])", found,
+                      std::to_string(found.value.size()) + " order"))
         report("  the order is found", found.value.size() == 1, "");
 
     // Clean up, and one call that must fail with the server's error body.
-    const auto orderGone = awaitResult<StoreApi::DeleteOrderResult>(loop, [&](auto* c, auto f) { store.deleteOrder(orderId, c, f); });
+    const auto orderGone = awaitResult<StoreApi::DeleteOrderResult>(
+        loop, [&](auto* c, auto f) { store.deleteOrder(orderId, c, f); });
     expectSuccess("deleteOrder", orderGone, "deleted");
-    const auto petGone = awaitResult<PetApi::DeletePetResult>(loop, [&](auto* c, auto f) { pets.deletePet(miaId, "demo-key", c, f); });
+    const auto petGone = awaitResult<PetApi::DeletePetResult>(
+        loop, [&](auto* c, auto f) { pets.deletePet(miaId, "demo-key", c, f); });
     expectSuccess("deletePet(Mia)", petGone, "deleted");
-    const auto missing = awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto* c, auto f) { pets.getPetById(miaId, c, f); });
+    const auto missing =
+        awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto* c, auto f) { pets.getPetById(miaId, c, f); });
     const VString reason = missing.error ? missing.error->message.value_or(VString()) : VString();
-    report("getPetById(Mia) after deletion", missing.outcome == VOAIResponse::HttpError && missing.httpStatus == 404 && !reason.isEmpty(),
+    report("getPetById(Mia) after deletion",
+           missing.outcome == VOAIResponse::HttpError && missing.httpStatus == 404 && !reason.isEmpty(),
            "HTTP " + std::to_string(missing.httpStatus) + " \"" + text(reason) + "\", as expected");
 
     // A call cancelled while it waits for the server delivers once, as cancelled.
     VOAICall slow = pets.getPetById(rexId, nullptr, [&](const PetApi::GetPetByIdResult& result) {
-        report("getPetById cancelled in flight", result.outcome == VOAIResponse::Cancelled, text(result.errorString));
+        report("getPetById cancelled in flight", result.outcome == VOAIResponse::Cancelled,
+               text(result.errorString));
         loop.quit();
     });
     slow.cancel();
@@ -229,6 +255,7 @@ int main(int argc, char** argv) {
         report("no credential in any logged message", leaks == 0,
                std::to_string(g_messages.size()) + " message(s) checked");
     }
-    std::printf("\n%s: %d call(s) failed\n", g_failures == 0 ? "session complete" : "session FAILED", g_failures);
+    std::printf("\n%s: %d call(s) failed\n", g_failures == 0 ? "session complete" : "session FAILED",
+                g_failures);
     return g_failures == 0 ? 0 : 1;
 }

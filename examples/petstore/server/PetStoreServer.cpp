@@ -20,7 +20,8 @@ std::string base64(const std::string& in) {
     std::string out;
     std::size_t i = 0;
     for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8) |
+        const unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
+                           (static_cast<unsigned char>(in[i + 1]) << 8) |
                            static_cast<unsigned char>(in[i + 2]);
         out += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], alphabet[v & 63]};
     }
@@ -108,10 +109,11 @@ struct PetStoreServer::State {
 
     // A pet body must be an object with a name and a list of photo URLs.
     static bool validPet(const json& pet) {
-        if (!pet.is_object() || !pet.contains("name") || !pet["name"].is_string() || !pet.contains("photoUrls") ||
-            !pet["photoUrls"].is_array())
+        if (!pet.is_object() || !pet.contains("name") || !pet["name"].is_string() ||
+            !pet.contains("photoUrls") || !pet["photoUrls"].is_array())
             return false;
-        return !pet.contains("status") || validStatus(pet["status"].get<std::string>(), {"available", "pending", "sold"});
+        return !pet.contains("status") ||
+               validStatus(pet["status"].get<std::string>(), {"available", "pending", "sold"});
     }
 
     void routes() {
@@ -226,7 +228,8 @@ struct PetStoreServer::State {
             res.status = 204;
         });
 
-        server.Post(base + R"(/pet/(\d+)/uploadImage)", [this](const httplib::Request& req, httplib::Response& res) {
+        server.Post(base + R"(/pet/(\d+)/uploadImage)", [this](const httplib::Request& req,
+                                                               httplib::Response& res) {
             if (!bearer(req, res))
                 return;
             if (!req.is_multipart_form_data() || !req.has_file("file"))
@@ -241,8 +244,8 @@ struct PetStoreServer::State {
             reply(res, 200,
                   json{{"code", 200},
                        {"type", file.content_type},
-                       {"message", "stored " + std::to_string(file.content.size()) + " bytes as " + file.filename +
-                                       (metadata.empty() ? "" : " (" + metadata + ")")}});
+                       {"message", "stored " + std::to_string(file.content.size()) + " bytes as " +
+                                       file.filename + (metadata.empty() ? "" : " (" + metadata + ")")}});
         });
 
         server.Get(base + R"(/pet/(\d+)/photo)", [this](const httplib::Request& req, httplib::Response& res) {
@@ -286,24 +289,26 @@ struct PetStoreServer::State {
             reply(res, 200, order);
         });
 
-        server.Get(base + R"(/store/order/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!bearer(req, res))
-                return;
-            std::lock_guard lock(mutex);
-            const auto it = orders.find(idOf(req));
-            if (it == orders.end())
-                return fail(res, 404, "order not found");
-            reply(res, 200, it->second);
-        });
+        server.Get(base + R"(/store/order/(\d+))",
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       if (!bearer(req, res))
+                           return;
+                       std::lock_guard lock(mutex);
+                       const auto it = orders.find(idOf(req));
+                       if (it == orders.end())
+                           return fail(res, 404, "order not found");
+                       reply(res, 200, it->second);
+                   });
 
-        server.Delete(base + R"(/store/order/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!bearer(req, res))
-                return;
-            std::lock_guard lock(mutex);
-            if (orders.erase(idOf(req)) == 0)
-                return fail(res, 404, "order not found");
-            res.status = 204;
-        });
+        server.Delete(base + R"(/store/order/(\d+))",
+                      [this](const httplib::Request& req, httplib::Response& res) {
+                          if (!bearer(req, res))
+                              return;
+                          std::lock_guard lock(mutex);
+                          if (orders.erase(idOf(req)) == 0)
+                              return fail(res, 404, "order not found");
+                          res.status = 204;
+                      });
 
         server.Get(base + "/store/orders", [this](const httplib::Request& req, httplib::Response& res) {
             if (!basic(req, res))

@@ -49,8 +49,9 @@ TEST(PetStoreDecoding, AnyOutcomeButAWholeDecodingIsAnError) {
                   VOAIServerVariable::NoError);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        server.setResponse("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + c.coding +
-                           "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
+        server.setResponse(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " + c.coding +
+            "\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n\r\n" + c.body);
         const auto result = awaitResult<PetApi::GetPetByIdResult>(
             loop, [&](const VObject* context, auto done) { api.getPetById(7, context, done); });
         EXPECT_EQ(result.isSuccess(), c.success) << result.errorString.toStdString();

@@ -68,8 +68,8 @@ Pet rex() {
 
 TEST_F(PetStoreFakeTest, EveryOperationSendsItsRequestAndReadsItsAnswer) {
     fake->on("POST", "/v2/pet", VOAIFakeResponse::json(200, kRex));
-    const auto added =
-        awaitResult<PetApi::AddPetResult>(loop, [&](auto context, auto done) { pets.addPet(rex(), context, done); });
+    const auto added = awaitResult<PetApi::AddPetResult>(
+        loop, [&](auto context, auto done) { pets.addPet(rex(), context, done); });
     ASSERT_TRUE(added.isSuccess()) << added.errorString.toStdString();
     EXPECT_EQ(added.value.name.toStdString(), "Rex");
     EXPECT_EQ(sent().headers.value("authorization"), "Bearer token");
@@ -82,10 +82,11 @@ TEST_F(PetStoreFakeTest, EveryOperationSendsItsRequestAndReadsItsAnswer) {
                 }).isSuccess());
     EXPECT_EQ(sent().method, "PUT");
 
-    fake->on("GET", "/v2/pet/findByStatus", VOAIFakeResponse::json(200, VByteArray(std::string("[") + kRex + "]")));
+    fake->on("GET", "/v2/pet/findByStatus",
+             VOAIFakeResponse::json(200, VByteArray(std::string("[") + kRex + "]")));
     const auto byStatus = awaitResult<PetApi::FindPetsByStatusResult>(loop, [&](auto context, auto done) {
-        pets.findPetsByStatus({PetStatus(PetStatus::Value::Available), PetStatus(PetStatus::Value::Sold)}, context,
-                              done);
+        pets.findPetsByStatus({PetStatus(PetStatus::Value::Available), PetStatus(PetStatus::Value::Sold)},
+                              context, done);
     });
     ASSERT_EQ(byStatus.value.size(), 1u);
     EXPECT_EQ(sent().query().toStdString(), "status=available&status=sold");
@@ -97,15 +98,16 @@ TEST_F(PetStoreFakeTest, EveryOperationSendsItsRequestAndReadsItsAnswer) {
     EXPECT_EQ(sent().query().toStdString(), "tags=a%20b,c");
 
     fake->on("GET", "/v2/pet/7", VOAIFakeResponse::json(200, kRex));
-    const auto byId =
-        awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto context, auto done) { pets.getPetById(7, context, done); });
+    const auto byId = awaitResult<PetApi::GetPetByIdResult>(
+        loop, [&](auto context, auto done) { pets.getPetById(7, context, done); });
     EXPECT_EQ(byId.value.id, 7);
     EXPECT_EQ(sent().headers.value("api_key"), "key");
     EXPECT_FALSE(sent().headers.contains("authorization"));
 
     fake->on("POST", "/v2/pet/7", VOAIFakeResponse::json(200, kRex));
     EXPECT_TRUE(awaitResult<PetApi::UpdatePetWithFormResult>(loop, [&](auto context, auto done) {
-                    pets.updatePetWithForm(7, VString("Max"), PetStatus(PetStatus::Value::Sold), context, done);
+                    pets.updatePetWithForm(7, VString("Max"), PetStatus(PetStatus::Value::Sold), context,
+                                           done);
                 }).isSuccess());
     EXPECT_EQ(sent().headers.value("content-type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(sent().body, "name=Max&status=sold");
@@ -119,7 +121,8 @@ TEST_F(PetStoreFakeTest, EveryOperationSendsItsRequestAndReadsItsAnswer) {
 
     const std::string photo = directory + "/photo.jpg";
     std::ofstream(photo, std::ios::binary) << "JPEG bytes";
-    fake->on("POST", "/v2/pet/7/uploadImage", VOAIFakeResponse::json(200, R"({"code":200,"message":"stored"})"));
+    fake->on("POST", "/v2/pet/7/uploadImage",
+             VOAIFakeResponse::json(200, R"({"code":200,"message":"stored"})"));
     const auto uploaded = awaitResult<PetApi::UploadFileResult>(loop, [&](auto context, auto done) {
         pets.uploadFile(7, VOAIHttpFileElement(VString::fromUtf8(photo)), VString("front"), context, done);
     });
@@ -153,9 +156,9 @@ TEST_F(PetStoreFakeTest, EveryOperationSendsItsRequestAndReadsItsAnswer) {
     EXPECT_EQ(sent().body, R"({"petId":7,"quantity":1})");
 
     fake->on("GET", "/v2/store/order/3", VOAIFakeResponse::json(200, kOrder));
-    EXPECT_EQ(awaitResult<StoreApi::GetOrderByIdResult>(loop, [&](auto context, auto done) {
-                  store.getOrderById(3, context, done);
-              }).value.petId,
+    EXPECT_EQ(awaitResult<StoreApi::GetOrderByIdResult>(
+                  loop, [&](auto context, auto done) { store.getOrderById(3, context, done); })
+                  .value.petId,
               7);
 
     fake->on("DELETE", "/v2/store/order/3", VOAIFakeResponse::text(204));
@@ -165,7 +168,8 @@ TEST_F(PetStoreFakeTest, EveryOperationSendsItsRequestAndReadsItsAnswer) {
 
     OrderFilter filter;
     filter.petId = 7;
-    fake->on("GET", "/v2/store/orders", VOAIFakeResponse::json(200, VByteArray(std::string("[") + kOrder + "]")));
+    fake->on("GET", "/v2/store/orders",
+             VOAIFakeResponse::json(200, VByteArray(std::string("[") + kOrder + "]")));
     const auto found = awaitResult<StoreApi::SearchOrdersResult>(
         loop, [&](auto context, auto done) { store.searchOrders("s1", filter, context, done); });
     EXPECT_EQ(found.value.size(), 1u);
@@ -178,16 +182,16 @@ TEST_F(PetStoreFakeTest, EveryOperationSendsItsRequestAndReadsItsAnswer) {
 
 TEST_F(PetStoreFakeTest, ErrorsReachTheCaller) {
     fake->on("GET", "/v2/pet/8", VOAIFakeResponse::json(404, R"({"code":404,"message":"Pet not found"})"));
-    const auto missing =
-        awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto context, auto done) { pets.getPetById(8, context, done); });
+    const auto missing = awaitResult<PetApi::GetPetByIdResult>(
+        loop, [&](auto context, auto done) { pets.getPetById(8, context, done); });
     EXPECT_EQ(missing.outcome, VOAIResponse::HttpError);
     EXPECT_EQ(missing.httpStatus, 404);
     ASSERT_TRUE(missing.error);
     EXPECT_EQ(missing.error->message, VString("Pet not found"));
 
     fake->on("GET", "/v2/pet/9", VOAIFakeResponse::failure(VNetworkReply::HostNotFoundError, "no such host"));
-    const auto unreachable =
-        awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto context, auto done) { pets.getPetById(9, context, done); });
+    const auto unreachable = awaitResult<PetApi::GetPetByIdResult>(
+        loop, [&](auto context, auto done) { pets.getPetById(9, context, done); });
     EXPECT_EQ(unreachable.outcome, VOAIResponse::NetworkError);
     EXPECT_EQ(unreachable.networkError, VNetworkReply::HostNotFoundError);
     EXPECT_EQ(unreachable.errorString.toStdString(), "getPetById: no such host");
@@ -198,8 +202,8 @@ TEST_F(PetStoreFakeTest, ARetriedCallTakesTheAnswerAfterTheFailures) {
     fake->on("GET", "/v2/pet/7", VOAIFakeResponse::text(503).withHeader("Retry-After", "0"));
     fake->on("GET", "/v2/pet/7", VOAIFakeResponse::failure(VNetworkReply::ConnectionRefusedError));
     fake->on("GET", "/v2/pet/7", VOAIFakeResponse::json(200, kRex));
-    const auto pet =
-        awaitResult<PetApi::GetPetByIdResult>(loop, [&](auto context, auto done) { pets.getPetById(7, context, done); });
+    const auto pet = awaitResult<PetApi::GetPetByIdResult>(
+        loop, [&](auto context, auto done) { pets.getPetById(7, context, done); });
     ASSERT_TRUE(pet.isSuccess()) << pet.errorString.toStdString();
     EXPECT_EQ(pet.attempts, 3);
     EXPECT_EQ(pet.value.name.toStdString(), "Rex");
@@ -207,8 +211,8 @@ TEST_F(PetStoreFakeTest, ARetriedCallTakesTheAnswerAfterTheFailures) {
 
     // A POST that the server may have acted on is not sent again.
     fake->on("POST", "/v2/pet", VOAIFakeResponse::text(503));
-    const auto added =
-        awaitResult<PetApi::AddPetResult>(loop, [&](auto context, auto done) { pets.addPet(rex(), context, done); });
+    const auto added = awaitResult<PetApi::AddPetResult>(
+        loop, [&](auto context, auto done) { pets.addPet(rex(), context, done); });
     EXPECT_EQ(added.httpStatus, 503);
     EXPECT_EQ(added.attempts, 1);
     EXPECT_EQ(fake->requests().size(), 4u);

@@ -55,7 +55,8 @@ struct VOAI_EXPORT VOAIFakeResponse {
     static VOAIFakeResponse file(int status, const VString& path,
                                  const VByteArray& contentType = "application/octet-stream");
     // A transport error, such as ConnectionRefusedError or TimeoutError.
-    static VOAIFakeResponse failure(VNetworkReply::NetworkError error, const VString& errorString = VString());
+    static VOAIFakeResponse failure(VNetworkReply::NetworkError error,
+                                    const VString& errorString = VString());
 
     // Adds a header field (an invalid name or value is left out).
     VOAIFakeResponse& withHeader(VAnyStringView name, VAnyStringView value);
@@ -78,7 +79,7 @@ struct VOAIFakeRequest {
 };
 
 class VOAI_EXPORT VOAIFakeTransport final : public VNetworkTransport,
-                                             public std::enable_shared_from_this<VOAIFakeTransport> {
+                                            public std::enable_shared_from_this<VOAIFakeTransport> {
 public:
     VOAIFakeTransport();
     ~VOAIFakeTransport() override;
@@ -104,8 +105,8 @@ public:
     // Replies started and not finished yet.
     int pendingReplies() const;
 
-    VNetworkReply* start(VNetworkAccessManager& manager, const VNetworkRequest& request, const VByteArray& verb,
-                         const VNetworkRequestBody& body) override;
+    VNetworkReply* start(VNetworkAccessManager& manager, const VNetworkRequest& request,
+                         const VByteArray& verb, const VNetworkRequestBody& body) override;
     void stop(VNetworkReply& reply) override;
     void resume(VNetworkReply& reply) override;
 

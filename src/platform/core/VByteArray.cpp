@@ -62,8 +62,8 @@ std::ptrdiff_t VByteArray::lastIndexOf(char c) const {
 }
 
 bool Vessa::asciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 std::string_view Vessa::asciiTrimmed(std::string_view s) {
@@ -75,7 +75,9 @@ std::string_view Vessa::asciiTrimmed(std::string_view s) {
 }
 
 namespace {
-char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char asciiUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 } // namespace
 
 VByteArray VByteArray::toLower() const {
@@ -177,8 +179,8 @@ int base64Value(unsigned char c) {
 }
 
 bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
@@ -234,8 +236,8 @@ VByteArray VByteArray::toPercentEncoding(std::string_view exclude, std::string_v
     out.reserve(m_data.size() + m_data.size() / 2);
     for (const char ch : m_data) {
         const auto c = static_cast<unsigned char>(ch);
-        const bool keep =
-            (isUnreserved(c) || exclude.find(ch) != std::string_view::npos) && include.find(ch) == std::string_view::npos;
+        const bool keep = (isUnreserved(c) || exclude.find(ch) != std::string_view::npos) &&
+                          include.find(ch) == std::string_view::npos;
         if (keep) {
             out.push_back(ch);
         } else {

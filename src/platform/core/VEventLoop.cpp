@@ -56,9 +56,9 @@ struct VEventLoop::Private {
 
     std::vector<QueueEntry> heldDeletions; // deletions waiting for a shallower iteration
     std::vector<std::function<void()>> whenIdle;
-    std::deque<QueueEntry> postedBatch;       // the outermost iteration's, kept for the next
-    std::vector<pollfd> pollFds;              // likewise
-    std::vector<std::uint64_t> pollSerials;   // likewise
+    std::deque<QueueEntry> postedBatch;     // the outermost iteration's, kept for the next
+    std::vector<pollfd> pollFds;            // likewise
+    std::vector<std::uint64_t> pollSerials; // likewise
     std::map<std::pair<Clock::time_point, TimerId>, std::function<void()>> timers;
     std::unordered_map<TimerId, Clock::time_point> timerDue;
     TimerId lastTimerId = 0;

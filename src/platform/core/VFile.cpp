@@ -104,7 +104,7 @@ bool VFile::open(OpenMode mode) {
         fail(errno == EEXIST && (mode & NewOnly) ? ExistsError : OpenError, errno);
         return false;
     }
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
         const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(fd);
@@ -133,7 +133,7 @@ bool VFile::isSequential() const {
 }
 
 std::int64_t VFile::size() const {
-    struct stat st {};
+    struct stat st{};
     if (m_fd >= 0)
         return ::fstat(m_fd, &st) == 0 ? std::int64_t(st.st_size) : 0;
     return statPath(m_fileName, st) ? std::int64_t(st.st_size) : 0;
@@ -226,7 +226,7 @@ std::int64_t VFile::writeData(const char* data, std::int64_t size) {
 }
 
 bool VFile::exists(const VString& name) {
-    struct stat st {};
+    struct stat st{};
     return statPath(name, st) && !S_ISDIR(st.st_mode);
 }
 

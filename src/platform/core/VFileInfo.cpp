@@ -38,17 +38,17 @@ VString cleanAbsolute(const VString& absolute) {
 } // namespace
 
 bool VFileInfo::exists() const {
-    struct stat st {};
+    struct stat st{};
     return statOf(m_path, st);
 }
 
 bool VFileInfo::isFile() const {
-    struct stat st {};
+    struct stat st{};
     return statOf(m_path, st) && S_ISREG(st.st_mode);
 }
 
 bool VFileInfo::isDir() const {
-    struct stat st {};
+    struct stat st{};
     return statOf(m_path, st) && S_ISDIR(st.st_mode);
 }
 
@@ -65,7 +65,7 @@ bool VFileInfo::isAbsolute() const {
 }
 
 std::int64_t VFileInfo::size() const {
-    struct stat st {};
+    struct stat st{};
     return statOf(m_path, st) ? std::int64_t(st.st_size) : 0;
 }
 

@@ -1,6 +1,5 @@
 #include <VessaCore/VLog.h>
 
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -9,7 +8,9 @@
 namespace {
 
 void defaultHandler(VMsgType type, const VMessageLogContext&, const VString& message) {
-    const char* label = type == VMsgType::Debug ? "debug" : type == VMsgType::Warning ? "warning" : "critical";
+    const char* label = type == VMsgType::Debug     ? "debug"
+                        : type == VMsgType::Warning ? "warning"
+                                                    : "critical";
     const VByteArray text = message.toUtf8();
     std::fprintf(stderr, "%s: %s\n", label, text.constData());
 }
@@ -23,11 +24,21 @@ VString quoted(std::u16string_view text) {
     out.append(u'"');
     for (const char16_t c : text) {
         switch (c) {
-        case '"': out.append(u"\\\""); break;
-        case '\\': out.append(u"\\\\"); break;
-        case '\n': out.append(u"\\n"); break;
-        case '\r': out.append(u"\\r"); break;
-        case '\t': out.append(u"\\t"); break;
+        case '"':
+            out.append(u"\\\"");
+            break;
+        case '\\':
+            out.append(u"\\\\");
+            break;
+        case '\n':
+            out.append(u"\\n");
+            break;
+        case '\r':
+            out.append(u"\\r");
+            break;
+        case '\t':
+            out.append(u"\\t");
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 char buffer[8];
@@ -153,11 +164,11 @@ VDebug vCritical() {
     return VDebug(VMsgType::Critical);
 }
 
-#define VESSA_PRINTF_MESSAGE(type)                                                                                     \
-    va_list args;                                                                                                      \
-    va_start(args, format);                                                                                            \
-    const VString message = vformat(format, args);                                                                     \
-    va_end(args);                                                                                                      \
+#define VESSA_PRINTF_MESSAGE(type)                                                                           \
+    va_list args;                                                                                            \
+    va_start(args, format);                                                                                  \
+    const VString message = vformat(format, args);                                                           \
+    va_end(args);                                                                                            \
     vMessage(type, message)
 
 void vDebug(const char* format, ...) {

@@ -14,8 +14,7 @@
 
 namespace Vessa::detail {
 
-template <typename Int>
-Int parseInteger(std::string_view text, bool* ok, int base) {
+template <typename Int> Int parseInteger(std::string_view text, bool* ok, int base) {
     text = Vessa::asciiTrimmed(text);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
@@ -27,8 +26,7 @@ Int parseInteger(std::string_view text, bool* ok, int base) {
     return good ? value : 0;
 }
 
-template <typename Float>
-Float parseFloating(std::string_view text, bool* ok) {
+template <typename Float> Float parseFloating(std::string_view text, bool* ok) {
     text = Vessa::asciiTrimmed(text);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-')
         text.remove_prefix(1);
@@ -42,8 +40,7 @@ Float parseFloating(std::string_view text, bool* ok) {
     return good ? value : 0;
 }
 
-template <typename Number>
-std::string formatNumber(Number n) {
+template <typename Number> std::string formatNumber(Number n) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
     return std::string(buffer, result.ptr);

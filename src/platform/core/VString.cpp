@@ -18,14 +18,16 @@ std::ptrdiff_t lengthOf(const char* data, std::ptrdiff_t size) {
 char16_t lowerOf(char16_t c) {
     if (c < 0x80)
         return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F))
         return static_cast<char16_t>(c + 32);
     if (c >= 0x400 && c <= 0x40F)
         return static_cast<char16_t>(c + 80);
     if (c == 0x178)
         return 0xFF;
     if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-        // Latin Extended-A pairs: even upper/odd lower, except 0x139-0x148 and 0x179-0x17E, which are odd/even.
+        // Latin Extended-A pairs: even upper/odd lower, except 0x139-0x148 and 0x179-0x17E, which are
+        // odd/even.
         const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
         if (oddUpper ? (c % 2 == 1) : (c % 2 == 0))
             return static_cast<char16_t>(c + 1);
@@ -37,7 +39,8 @@ char16_t lowerOf(char16_t c) {
 char16_t upperOf(char16_t c) {
     if (c < 0x80)
         return (c >= 'a' && c <= 'z') ? static_cast<char16_t>(c - 32) : c;
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F))
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
+        (c >= 0x430 && c <= 0x44F))
         return static_cast<char16_t>(c - 32);
     if (c == 0x3C2)
         return 0x3A3;
@@ -61,7 +64,8 @@ bool equalUnits(char16_t a, char16_t b, Vessa::CaseSensitivity cs) {
 
 bool Vessa::isSpace(char16_t c) {
     return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
 void Vessa::detail::appendUtf8AsUtf16(std::u16string& out, const char* data, std::size_t size) {
@@ -182,7 +186,8 @@ VString VString::fromLatin1(const char* data, std::ptrdiff_t size) {
 VString VString::fromUtf16(const char16_t* data, std::ptrdiff_t size) {
     if (!data)
         return {};
-    return size < 0 ? VString(std::u16string(data)) : VString(std::u16string(data, static_cast<std::size_t>(size)));
+    return size < 0 ? VString(std::u16string(data))
+                    : VString(std::u16string(data, static_cast<std::size_t>(size)));
 }
 
 VString VString::fromUcs4(const char32_t* data, std::ptrdiff_t size) {
@@ -230,7 +235,8 @@ std::u32string VString::toUcs4() const {
     out.reserve(m_data.size());
     for (std::size_t i = 0; i < m_data.size(); ++i) {
         char32_t c = m_data[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < m_data.size() && m_data[i + 1] >= 0xDC00 && m_data[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < m_data.size() && m_data[i + 1] >= 0xDC00 &&
+            m_data[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (m_data[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -279,8 +285,9 @@ std::ptrdiff_t VString::indexOf(const VString& s, std::ptrdiff_t from, Vessa::Ca
         const auto at = m_data.find(s.m_data, static_cast<std::size_t>(from));
         return at == std::u16string::npos ? -1 : static_cast<std::ptrdiff_t>(at);
     }
-    const auto it = std::search(m_data.begin() + std::min<std::ptrdiff_t>(from, size()), m_data.end(), s.m_data.begin(),
-                                s.m_data.end(), [](char16_t a, char16_t b) { return lowerOf(a) == lowerOf(b); });
+    const auto it =
+        std::search(m_data.begin() + std::min<std::ptrdiff_t>(from, size()), m_data.end(), s.m_data.begin(),
+                    s.m_data.end(), [](char16_t a, char16_t b) { return lowerOf(a) == lowerOf(b); });
     if (it == m_data.end() && !s.isEmpty())
         return -1;
     return it - m_data.begin();
@@ -338,7 +345,8 @@ VString VString::trimmed() const {
     return VString(view().substr(begin, end - begin));
 }
 
-VStringList VString::split(const VString& separator, Vessa::SplitBehavior behavior, Vessa::CaseSensitivity cs) const {
+VStringList VString::split(const VString& separator, Vessa::SplitBehavior behavior,
+                           Vessa::CaseSensitivity cs) const {
     VStringList parts;
     std::ptrdiff_t start = 0;
     if (separator.isEmpty()) {
@@ -465,21 +473,24 @@ Result parseAscii(std::u16string_view text, bool* ok, Parse parse) {
 } // namespace
 
 int VString::toInt(bool* ok, int base) const {
-    return parseAscii<int>(m_data, ok, [&](const std::string& s) { return Vessa::detail::parseInteger<int>(s, ok, base); });
+    return parseAscii<int>(
+        m_data, ok, [&](const std::string& s) { return Vessa::detail::parseInteger<int>(s, ok, base); });
 }
 
 std::int64_t VString::toLongLong(bool* ok, int base) const {
-    return parseAscii<std::int64_t>(
-        m_data, ok, [&](const std::string& s) { return Vessa::detail::parseInteger<std::int64_t>(s, ok, base); });
+    return parseAscii<std::int64_t>(m_data, ok, [&](const std::string& s) {
+        return Vessa::detail::parseInteger<std::int64_t>(s, ok, base);
+    });
 }
 
 float VString::toFloat(bool* ok) const {
-    return parseAscii<float>(m_data, ok, [&](const std::string& s) { return Vessa::detail::parseFloating<float>(s, ok); });
+    return parseAscii<float>(
+        m_data, ok, [&](const std::string& s) { return Vessa::detail::parseFloating<float>(s, ok); });
 }
 
 double VString::toDouble(bool* ok) const {
-    return parseAscii<double>(m_data, ok,
-                              [&](const std::string& s) { return Vessa::detail::parseFloating<double>(s, ok); });
+    return parseAscii<double>(
+        m_data, ok, [&](const std::string& s) { return Vessa::detail::parseFloating<double>(s, ok); });
 }
 
 namespace {

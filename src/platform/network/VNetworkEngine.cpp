@@ -99,7 +99,8 @@ void VNetworkEngine::shutdown() {
         release(*t);
         t->engine = nullptr;
         if (t->state == VNetworkTransfer::State::Running)
-            t->end(VNetworkReply::OperationCanceledError, VString("Operation canceled: the transport went away"));
+            t->end(VNetworkReply::OperationCanceledError,
+                   VString("Operation canceled: the transport went away"));
     }
     m_bridge.shutdown();
     tidy();

@@ -42,8 +42,8 @@ public:
     ~VNetworkEngine() override;
 
     // Makes the reply, a child of the manager, and starts its transfer.
-    VNetworkReply* start(VNetworkAccessManager& manager, const VNetworkRequest& request, const VByteArray& verb,
-                         const VNetworkRequestBody& body) override;
+    VNetworkReply* start(VNetworkAccessManager& manager, const VNetworkRequest& request,
+                         const VByteArray& verb, const VNetworkRequestBody& body) override;
     // The transfer stops without a word.
     void stop(VNetworkReply& reply) override;
     // After reads: resume a transfer paused for a full read buffer.
@@ -98,8 +98,8 @@ private:
     std::vector<std::uint64_t> m_dirtySpare;                     // capacity kept between rounds
     std::vector<std::pair<std::uint64_t, CURLcode>> m_doneSpare; // likewise
     CURLSH* m_share = nullptr;
-    CURL* m_spare = nullptr;          // a handle made while the loop was idle, not used yet
-    CURL* m_retired = nullptr;        // a handle done with, to be cleaned up while idle
+    CURL* m_spare = nullptr;   // a handle made while the loop was idle, not used yet
+    CURL* m_retired = nullptr; // a handle done with, to be cleaned up while idle
     // Shared with the idle function while one is posted: it is pending while the count is above
     // one, and a loop that drops it unrun (by going away) leaves nothing stale behind.
     std::shared_ptr<int> m_tidyToken = std::make_shared<int>(0);

@@ -11,7 +11,8 @@ const VMetaObject VNetworkReply::staticMetaObject{
 void VNetworkReply::staticMetaCall(VObject*, VMetaObject::Call, int, void**) {}
 V_OBJECT_IMPLEMENT(VNetworkReply, VObject)
 
-VNetworkReply::VNetworkReply(VNetworkAccessManager* manager, std::unique_ptr<Vessa::detail::VNetworkReplyState> state)
+VNetworkReply::VNetworkReply(VNetworkAccessManager* manager,
+                             std::unique_ptr<Vessa::detail::VNetworkReplyState> state)
     : VObject(manager), d(std::move(state)) {
     d->q = this;
 }

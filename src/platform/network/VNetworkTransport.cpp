@@ -14,7 +14,8 @@ void VNetworkTransport::resume(VNetworkReply&) {}
 
 VNetworkReply* VNetworkTransport::makeReply(VNetworkAccessManager& manager, const VNetworkRequest& request,
                                             const VByteArray& verb) {
-    return VNetworkReplyState::makeReply(std::make_unique<VNetworkReplyState>(), manager, this, request, verb);
+    return VNetworkReplyState::makeReply(std::make_unique<VNetworkReplyState>(), manager, this, request,
+                                         verb);
 }
 
 bool VNetworkTransport::reportHead(VNetworkReply& reply, int status, const VHttpHeaders& headers,
@@ -82,7 +83,8 @@ bool VNetworkTransport::reportUpload(VNetworkReply& reply, std::int64_t sent, st
     return s.emit(VNetworkReplyState::Upload);
 }
 
-void VNetworkTransport::finish(VNetworkReply& reply, VNetworkReply::NetworkError error, const VString& errorString) {
+void VNetworkTransport::finish(VNetworkReply& reply, VNetworkReply::NetworkError error,
+                               const VString& errorString) {
     VNetworkReplyState& s = VNetworkReplyState::of(reply);
     if (s.state == VNetworkReplyState::State::Running)
         s.finish(error, errorString);

@@ -30,7 +30,8 @@ TEST(VLogTest, PrintfFormAndHandlerRestore) {
     {
         MessageCapture capture;
         vWarning("The variable %s in the server URL has an invalid value %s.", "port", "x");
-        EXPECT_EQ(capture.warnings(), std::vector<std::string>{"The variable port in the server URL has an invalid value x."});
+        EXPECT_EQ(capture.warnings(),
+                  std::vector<std::string>{"The variable port in the server URL has an invalid value x."});
     }
     // After the capture is gone the default handler is back: installing returns it again.
     const VMessageHandler previous = vInstallMessageHandler(nullptr);

@@ -29,7 +29,8 @@ TEST(VStringUtf8, MalformedInputGivesOneReplacementPerMaximalSubpart) {
         {"truncated four byte", "\xF0\x9F\x98", u"\uFFFD"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(VString::fromUtf8(c.bytes.data(), static_cast<std::ptrdiff_t>(c.bytes.size())).view(), c.expected)
+        EXPECT_EQ(VString::fromUtf8(c.bytes.data(), static_cast<std::ptrdiff_t>(c.bytes.size())).view(),
+                  c.expected)
             << c.name;
     }
 }
@@ -75,8 +76,14 @@ TEST(VStringNumbers, ParsingAcceptsSurroundingSpaceAndRejectsTrailingGarbage) {
         bool ok;
         std::int64_t value;
     };
-    const Case cases[] = {{"42", true, 42},   {" -7 ", true, -7},   {"+5", true, 5},       {"12a", false, 0},
-                          {"", false, 0},     {"0x10", false, 0},   {"1.0", false, 0},     {"+-1", false, 0},
+    const Case cases[] = {{"42", true, 42},
+                          {" -7 ", true, -7},
+                          {"+5", true, 5},
+                          {"12a", false, 0},
+                          {"", false, 0},
+                          {"0x10", false, 0},
+                          {"1.0", false, 0},
+                          {"+-1", false, 0},
                           {"9223372036854775807", true, std::numeric_limits<std::int64_t>::max()},
                           {"9223372036854775808", false, 0}};
     for (const auto& c : cases) {
