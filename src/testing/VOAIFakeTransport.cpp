@@ -61,9 +61,10 @@ public:
                void (VOAIFakeTransportPrivate::*step)(VNetworkReply*, std::uint64_t));
     void serve(VNetworkReply* reply, std::uint64_t id);
     void sendBody(VNetworkReply* reply, std::uint64_t id);
-    // The reply ends, or has ended by a report: it is answered no more.
+    // Ends the reply with this outcome; it is answered no more.
     void finish(VNetworkReply* reply, std::uint64_t id,
                 VNetworkReply::NetworkError error = VNetworkReply::NoError, const VString& text = VString());
+    // A report ended the reply (or a slot stopped it): it is answered no more.
     void forget(VNetworkReply* reply, std::uint64_t id) {
         if (find(reply, id))
             exchanges.erase(reply);
