@@ -1,0 +1,170 @@
+"""One document through the stages: generate, configure and compile the generated project against
+the installed library (with warnings on), and its round trip; what each found, as failures
+for the allow-list to judge. The logs stay in the document's result folder."""
+
+import math
+import os
+import shutil
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from .allowlist import WHOLE_DOCUMENT, Failure
+from .diagnostics import read_compiler_log, read_generator_log
+from .documents import Document, result_folder
+from .roundtrip import RoundTrip, run_roundtrip
+from .slots import Slots
+from .steps import StepResult, run_step
+
+# Translation units a compile job takes: a project of more gets more jobs (up to every slot).
+UNITS_PER_JOB = 16
+DRIVER_NAME = "roundtrip-driver"
+
+
+@dataclass
+class Settings:
+    generator: Path
+    prefix: Path  # where the library is installed
+    results: Path
+    mock_server: Path
+    generate_only: bool = False
+    roundtrip: bool = False
+    timeout: float = 300  # generate, configure, each part of a round trip
+    compile_timeout: float = 3600
+    memory_mib: int = 4096  # per process
+    cxxflags: str = "-Wall -Wextra"
+    keep: bool = False  # keep the generated project and its build when the document passes
+
+
+@dataclass
+class DocumentResult:
+    id: str
+    operations: int
+    generated: bool = False
+    left_out: dict[str, str] = field(default_factory=dict)
+    generator_warnings: int = 0
+    project: bool = False  # the generator wrote a CMake project
+    compiled: bool = False
+    compiler_warnings: int = 0
+    roundtrip: RoundTrip | None = None
+    seconds: dict[str, float] = field(default_factory=dict)
+    peak_mib: dict[str, float] = field(default_factory=dict)
+    failures: list[Failure] = field(default_factory=list)
+    # (document, stage, per operation) of what this run decided; see allowlist.judge.
+    evaluated: set[tuple[str, str, bool]] = field(default_factory=set)
+
+    def fail(self, stage: str, reason: str, detail: str, operation: str = WHOLE_DOCUMENT) -> None:
+        self.failures.append(Failure(self.id, operation, stage, reason, detail))
+
+    def decided(self, stage: str, per_operation: bool = False) -> None:
+        self.evaluated.add((self.id, stage, per_operation))
+
+    def record(self, name: str, step: StepResult) -> None:
+        self.seconds[name] = round(step.seconds, 3)
+        self.peak_mib[name] = round(step.peak_mib, 1)
+
+
+def _why(step: StepResult, prefix: str) -> str:
+    if step.timed_out:
+        return f"{prefix}-timeout"
+    return f"{prefix}-crash" if step.exit_code < 0 else f"{prefix}-error"
+
+
+def _read(path: Path) -> str:
+    return path.read_text(encoding="utf-8", errors="replace") if path.exists() else ""
+
+
+def compile_jobs(project: Path) -> int:
+    units = sum(1 for _ in project.rglob("*.cpp"))
+    return max(1, math.ceil(units / UNITS_PER_JOB))
+
+
+def _find_driver(build: Path) -> Path | None:
+    for path in sorted(build.rglob(DRIVER_NAME)):
+        if path.is_file() and os.access(path, os.X_OK):
+            return path
+    return None
+
+
+def run_document(document: Document, settings: Settings, slots: Slots) -> DocumentResult:
+    result = DocumentResult(document.id, document.operations)
+    folder = result_folder(settings.results, document.id)
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    out, build = folder / "out", folder / "build"
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+
+    argv = [settings.generator, document.path, "-o", out]
+    if settings.roundtrip:
+        argv.append("--" + DRIVER_NAME)
+    with slots.hold(1):
+        step = run_step(argv, folder / "generate.log", settings.timeout, settings.memory_mib, env=env)
+    result.record("generate", step)
+    report = read_generator_log(_read(folder / "generate.log"))
+    result.generator_warnings = report.warnings
+    result.decided("generate")
+    if not step.ok:
+        first = report.errors[0] if report.errors else step.describe()
+        result.fail("generate", _why(step, "generator"), first)
+        return result
+    result.generated = True
+    result.left_out = report.left_out
+    result.decided("generate", per_operation=True)
+    for operation, reason in report.left_out.items():
+        result.fail("generate", "left-out", reason, operation)
+
+    result.project = (out / "CMakeLists.txt").is_file()
+    if settings.generate_only or not result.project:
+        return result
+
+    result.decided("compile")
+    configure = ["cmake", "-S", out, "-B", build, "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={settings.prefix}",
+                 f"-DCMAKE_CXX_FLAGS={settings.cxxflags} -fdiagnostics-color=never"]
+    with slots.hold(1):
+        step = run_step(configure, folder / "configure.log", settings.timeout, settings.memory_mib, env=env)
+    result.record("configure", step)
+    if not step.ok:
+        result.fail("compile", _why(step, "configure"), step.describe() + " (configure.log)")
+        return result
+    with slots.hold(compile_jobs(out)) as jobs:
+        step = run_step(["cmake", "--build", build, "-j", str(jobs)], folder / "compile.log",
+                        settings.compile_timeout, settings.memory_mib, env=env)
+    result.record("compile", step)
+    compiler = read_compiler_log(_read(folder / "compile.log"))
+    result.compiler_warnings = len(compiler.warnings)
+    if not step.ok:
+        first = compiler.errors[0] if compiler.errors else step.describe()
+        result.fail("compile", _why(step, "compile"), first)
+        return result
+    result.compiled = True
+    result.decided("warnings")
+    if compiler.warnings:
+        flag = compiler.commonest_flag()
+        result.fail("warnings", f"w{flag.lower()}" if flag else "warnings", sorted(compiler.warnings)[0])
+
+    if settings.roundtrip:
+        _roundtrip(document, settings, slots, result, folder, build)
+    if not result.failures and not settings.keep:
+        shutil.rmtree(out, ignore_errors=True)
+        shutil.rmtree(build, ignore_errors=True)
+    return result
+
+
+def _roundtrip(document: Document, settings: Settings, slots: Slots, result: DocumentResult, folder: Path,
+               build: Path) -> None:
+    result.decided("roundtrip")
+    driver = _find_driver(build)
+    if driver is None:
+        result.fail("roundtrip", "no-driver", f"the generated project built no {DRIVER_NAME}")
+        return
+    # The driver and the mock server each keep a core busy.
+    with slots.hold(2):
+        trip = run_roundtrip(document.path, [driver], settings.mock_server, folder, settings.timeout,
+                             settings.memory_mib)
+    result.roundtrip = trip
+    result.seconds["roundtrip"] = round(trip.seconds, 3)
+    if trip.failure:
+        result.fail("roundtrip", *trip.failure)
+        return
+    result.decided("roundtrip", per_operation=True)
+    for operation, (reason, detail) in trip.failed.items():
+        result.fail("roundtrip", reason, detail, operation)

@@ -1,0 +1,86 @@
+"""Round trips: how a driver's call is judged, and a whole round trip of a hand-written driver
+(fixtures/pets_driver.py) against the real mock server."""
+
+import json
+import sys
+import unittest
+from pathlib import Path
+
+from harness.roundtrip import MOCK_SERVER, classify, run_roundtrip
+from support import scratch
+
+ROOT = Path(__file__).resolve().parents[2]
+FIXTURES = Path(__file__).resolve().parent / "fixtures"
+
+
+def violations(*entries):
+    return json.dumps([{"location": location, "severity": severity, "code": "c", "message": "m"}
+                       for location, severity in entries], separators=(",", ":"))
+
+
+class ClassifyTest(unittest.TestCase):
+    def test_calls_and_their_reasons(self):
+        problem = '{"type":"https://stoplight.io/prism/errors#NO_PATH_MATCHED_ERROR","status":404}'
+        cases = [
+            ({"outcome": "Succeeded", "status": 200}, None),
+            ({"outcome": "HttpError", "status": 404, "contentType": "application/json", "body": "{}"}, None),
+            # What the mock server found wrong with its own answer is no fault of the request.
+            ({"outcome": "Succeeded", "headers": {"sl-violations": violations((["response", "body"], "Error"))}}, None),
+            ({"outcome": "Succeeded", "headers": {"sl-violations": violations((["request", "query"], "Warning"))}},
+             None),
+            ({"outcome": "HttpError", "status": 400,
+              "headers": {"sl-violations": violations((["response"], "Error"), (["request", "path", "id"], "Error"))}},
+             "request-violation"),
+            ({"outcome": "HttpError",
+              "headers": {"sl-violations": "Too many violations! " + violations((["request", "body"], "Error"))[:60]}},
+             "request-violation"),
+            ({"outcome": "HttpError", "status": 404, "contentType": "application/problem+json", "body": problem},
+             "mock-no-path-matched-error"),
+            # The same text in an answer of the API's own media type is the API's business.
+            ({"outcome": "HttpError", "status": 404, "contentType": "application/json", "body": problem}, None),
+            ({"outcome": "InvalidResponse", "status": 200}, "invalid-response"),
+            ({"outcome": "NotSent"}, "not-sent"),
+            ({"outcome": "NetworkError"}, "network-error"),
+            ({"status": 200}, "no-outcome"),
+            ({"outcome": "Succeeded", "headers": "not an object"}, None),
+        ]
+        for call, reason in cases:
+            with self.subTest(call=call):
+                self.assertEqual(classify(call), reason)
+
+
+@unittest.skipUnless((ROOT / MOCK_SERVER).exists(), "scripts/deps test installs the mock server into tools/")
+class MockServerTest(unittest.TestCase):
+    def test_a_driver_against_the_mock_server(self):
+        folder = scratch(self)
+        trip = run_roundtrip(FIXTURES / "pets.yaml", [sys.executable, FIXTURES / "pets_driver.py"],
+                             ROOT / MOCK_SERVER, folder, timeout=120, memory_mib=None)
+        self.assertIsNone(trip.failure)
+        self.assertEqual(trip.operations, ["GET /pets", "POST /pets", "GET /pets/{id}", "DELETE /pets/{id}",
+                                           "GET /pets/{id}/owner"])
+        self.assertEqual({op: reason for op, (reason, _) in trip.failed.items()}, {
+            "POST /pets": "mock-unprocessable-entity",  # no 4xx documented: the mock server's own problem
+            "DELETE /pets/{id}": "request-violation",  # the documented 400, with the violations header
+            "GET /pets/{id}/owner": "no-result",
+        })
+        self.assertEqual(trip.passed, 2)
+        self.assertIn("must be integer", trip.failed["POST /pets"][1])
+        self.assertTrue((folder / "roundtrip-mock.log").stat().st_size > 0)
+
+    def test_a_driver_that_cannot_list_fails_the_document(self):
+        trip = run_roundtrip(FIXTURES / "pets.yaml", ["false"], ROOT / MOCK_SERVER, scratch(self),
+                             timeout=60, memory_mib=None)
+        self.assertEqual(trip.failure, ("driver-list-failed", "exit code 1"))
+
+    def test_a_mock_server_that_exits_fails_the_document(self):
+        folder = scratch(self)
+        broken = folder / "broken.yaml"
+        broken.write_text("openapi: [3.0.3\n")
+        trip = run_roundtrip(broken, [sys.executable, FIXTURES / "pets_driver.py"], ROOT / MOCK_SERVER, folder,
+                             timeout=60, memory_mib=None)
+        self.assertEqual(trip.failure[0], "mock-failed")
+        self.assertIn("exited", trip.failure[1])
+
+
+if __name__ == "__main__":
+    unittest.main()
