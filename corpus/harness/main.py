@@ -3,9 +3,11 @@ the library and generator built once, the documents in parallel (largest first),
 and the exit code. scripts/corpus's header describes the command."""
 
 import argparse
+import contextlib
 import datetime
 import json
 import multiprocessing
+import os
 import signal
 import subprocess
 import sys
@@ -16,7 +18,7 @@ from pathlib import Path
 # Run as a file: the package is the folder beside it.
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
-from harness import allowlist, documents, report, roundtrip  # noqa: E402
+from harness import allowlist, documents, report, roundtrip, steps  # noqa: E402
 from harness.pipeline import DRIVER_NAME, DocumentResult, Settings, run_document  # noqa: E402
 from harness.progress import Progress  # noqa: E402
 from harness.slots import Slots  # noqa: E402
@@ -119,11 +121,20 @@ def check_roundtrip_support(generator: Path) -> None:
 _worker_slots: Slots | None = None
 
 
-def _start_worker(slots: Slots) -> None:
+def _start_worker(slots: Slots, pids) -> None:
     global _worker_slots
     _worker_slots = slots
-    # Ended from outside, a worker ends its running step first (run_step's cleanup).
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    with pids.get_lock():
+        pids[next(i for i, pid in enumerate(pids) if pid == 0)] = os.getpid()
+    # Interrupting is the main process's: it stops the workers, and a worker stopped ends its
+    # steps at once (their own process groups would not hear of it).
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, _stop_worker)
+
+
+def _stop_worker(*_) -> None:
+    steps.end_running_steps()
+    os._exit(143)
 
 
 def _run_in_worker(document, settings: Settings) -> DocumentResult:
@@ -137,10 +148,11 @@ def run_all(chosen, settings: Settings, jobs: int, entries) -> list[DocumentResu
     order = sorted(chosen, key=lambda d: (-d.operations, d.id))
     context = multiprocessing.get_context("forkserver")
     slots = Slots(jobs, context)
+    pids = context.Array("i", jobs)
     progress = Progress(len(order), sum(d.operations for d in order))
     results = []
     pool = ProcessPoolExecutor(max_workers=jobs, mp_context=context, initializer=_start_worker,
-                               initargs=(slots,))
+                               initargs=(slots, pids))
     try:
         futures = [pool.submit(_run_in_worker, d, settings) for d in order]
         for future in as_completed(futures):
@@ -155,8 +167,11 @@ def run_all(chosen, settings: Settings, jobs: int, entries) -> list[DocumentResu
                 progress.note(f"{result.id}: ... and {len(unexpected) - 3} more failures")
             progress.finished(result.operations, bool(unexpected))
     except BaseException:
-        # A worker's step ends with its worker (steps.run_step), which Ctrl-C reaches as well.
         pool.shutdown(wait=False, cancel_futures=True)
+        for pid in pids:
+            if pid:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGTERM)
         raise
     finally:
         progress.close()
@@ -164,8 +179,13 @@ def run_all(chosen, settings: Settings, jobs: int, entries) -> list[DocumentResu
     return results
 
 
+def _interrupted(*_) -> None:
+    raise KeyboardInterrupt
+
+
 def main(argv) -> int:
     args = parse_arguments(argv)
+    signal.signal(signal.SIGTERM, _interrupted)
     started = time.monotonic()
     try:
         entries = allowlist.read_allow_list(args.allow_list)

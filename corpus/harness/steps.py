@@ -3,7 +3,8 @@ time and a memory limit, its output appended to a log file.
 
 The memory limit is the address space of each process (prlimit --as), inherited by every process
 the step starts, so one pathological document cannot take the machine's memory; the time limit
-ends the step's whole process group, and so does an interruption of the harness."""
+ends the step's whole process group, and end_running_steps every group still running when the
+harness is stopped."""
 
 import contextlib
 import os
@@ -13,6 +14,9 @@ import subprocess
 import time
 from dataclasses import dataclass
 from pathlib import Path
+
+# The process groups of this process's steps and servers, for end_running_steps.
+_running: set[int] = set()
 
 
 @dataclass
@@ -77,8 +81,10 @@ def _wait_exit(pid: int, timeout: float) -> bool:
 def start_process(argv, out, err, cwd: Path | None = None, env: dict | None = None) -> subprocess.Popen:
     """Starts argv in a process group of its own (a step, or a server beside one); end it with
     end_process."""
-    return subprocess.Popen([str(a) for a in argv], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                            cwd=cwd, env=env, start_new_session=True)
+    process = subprocess.Popen([str(a) for a in argv], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                               cwd=cwd, env=env, start_new_session=True)
+    _running.add(process.pid)
+    return process
 
 
 def has_exited(process: subprocess.Popen) -> bool:
@@ -93,4 +99,13 @@ def end_process(process: subprocess.Popen):
         os.killpg(process.pid, signal.SIGKILL)
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
+    _running.discard(process.pid)
     return status, usage
+
+
+def end_running_steps() -> None:
+    """Ends the groups of every step and server this process has running (it is being stopped;
+    they would run on without it)."""
+    for pid in list(_running):
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(pid, signal.SIGKILL)
