@@ -21,7 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 from harness import allowlist, documents, report, roundtrip, steps  # noqa: E402
 from harness.pipeline import DRIVER_NAME, DocumentResult, Settings, run_document  # noqa: E402
 from harness.progress import Progress  # noqa: E402
-from harness.slots import Slots  # noqa: E402
+from harness.jobserver import JobServer  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 WORK = ROOT / "build" / "corpus"
@@ -118,12 +118,12 @@ def check_roundtrip_support(generator: Path) -> None:
                          "the contract it must meet is in scripts/corpus")
 
 
-_worker_slots: Slots | None = None
+_worker_jobs: JobServer | None = None
 
 
-def _start_worker(slots: Slots, pids) -> None:
-    global _worker_slots
-    _worker_slots = slots
+def _start_worker(jobs: JobServer, pids) -> None:
+    global _worker_jobs
+    _worker_jobs = jobs
     with pids.get_lock():
         pids[next(i for i, pid in enumerate(pids) if pid == 0)] = os.getpid()
     # Interrupting is the main process's: it stops the workers, and a worker stopped ends its
@@ -138,7 +138,7 @@ def _stop_worker(*_) -> None:
 
 
 def _run_in_worker(document, settings: Settings) -> DocumentResult:
-    return run_document(document, settings, _worker_slots)
+    return run_document(document, settings, _worker_jobs)
 
 
 def run_all(chosen, settings: Settings, jobs: int, entries) -> list[DocumentResult]:
@@ -146,13 +146,14 @@ def run_all(chosen, settings: Settings, jobs: int, entries) -> list[DocumentResu
     than the generator takes on most documents), largest first: the long compiles start early
     instead of finishing the run alone."""
     order = sorted(chosen, key=lambda d: (-d.operations, d.id))
-    context = multiprocessing.get_context("forkserver")
-    slots = Slots(jobs, context)
+    # Forked, so that the workers inherit the job server's pipe (no thread runs yet to be
+    # copied half-way).
+    context = multiprocessing.get_context("fork")
     pids = context.Array("i", jobs)
     progress = Progress(len(order), sum(d.operations for d in order))
     results = []
     pool = ProcessPoolExecutor(max_workers=jobs, mp_context=context, initializer=_start_worker,
-                               initargs=(slots, pids))
+                               initargs=(JobServer(jobs), pids))
     try:
         futures = [pool.submit(_run_in_worker, d, settings) for d in order]
         for future in as_completed(futures):

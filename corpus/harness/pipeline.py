@@ -2,7 +2,6 @@
 the installed library (with warnings on), and its round trip; what each found, as failures
 for the allow-list to judge. The logs stay in the document's result folder."""
 
-import math
 import os
 import shutil
 from dataclasses import dataclass, field
@@ -12,11 +11,9 @@ from .allowlist import WHOLE_DOCUMENT, Failure
 from .diagnostics import read_compiler_log, read_generator_log
 from .documents import Document, result_folder
 from .roundtrip import RoundTrip, run_roundtrip
-from .slots import Slots
+from .jobserver import JobServer
 from .steps import StepResult, run_step
 
-# Translation units a compile job takes: a project of more gets more jobs (up to every slot).
-UNITS_PER_JOB = 16
 DRIVER_NAME = "roundtrip-driver"
 
 
@@ -47,6 +44,7 @@ class DocumentResult:
     compiler_warnings: int = 0
     roundtrip: RoundTrip | None = None
     seconds: dict[str, float] = field(default_factory=dict)
+    cpu_seconds: dict[str, float] = field(default_factory=dict)
     peak_mib: dict[str, float] = field(default_factory=dict)
     failures: list[Failure] = field(default_factory=list)
     # (document, stage, per operation) of what this run decided; see allowlist.judge.
@@ -60,6 +58,7 @@ class DocumentResult:
 
     def record(self, name: str, step: StepResult) -> None:
         self.seconds[name] = round(step.seconds, 3)
+        self.cpu_seconds[name] = round(step.cpu_seconds, 3)
         self.peak_mib[name] = round(step.peak_mib, 1)
 
 
@@ -73,11 +72,6 @@ def _read(path: Path) -> str:
     return path.read_text(encoding="utf-8", errors="replace") if path.exists() else ""
 
 
-def compile_jobs(project: Path) -> int:
-    units = sum(1 for _ in project.rglob("*.cpp"))
-    return max(1, math.ceil(units / UNITS_PER_JOB))
-
-
 def _find_driver(build: Path) -> Path | None:
     for path in sorted(build.rglob(DRIVER_NAME)):
         if path.is_file() and os.access(path, os.X_OK):
@@ -85,7 +79,7 @@ def _find_driver(build: Path) -> Path | None:
     return None
 
 
-def run_document(document: Document, settings: Settings, slots: Slots) -> DocumentResult:
+def run_document(document: Document, settings: Settings, jobs: JobServer) -> DocumentResult:
     result = DocumentResult(document.id, document.operations)
     folder = result_folder(settings.results, document.id)
     shutil.rmtree(folder, ignore_errors=True)
@@ -96,7 +90,7 @@ def run_document(document: Document, settings: Settings, slots: Slots) -> Docume
     argv = [settings.generator, document.path, "-o", out]
     if settings.roundtrip:
         argv.append("--" + DRIVER_NAME)
-    with slots.hold(1):
+    with jobs.slot():
         step = run_step(argv, folder / "generate.log", settings.timeout, settings.memory_mib, env=env)
     result.record("generate", step)
     report = read_generator_log(_read(folder / "generate.log"))
@@ -117,17 +111,18 @@ def run_document(document: Document, settings: Settings, slots: Slots) -> Docume
         return result
 
     result.decided("compile")
-    configure = ["cmake", "-S", out, "-B", build, "-G", "Ninja", f"-DCMAKE_PREFIX_PATH={settings.prefix}",
+    # Makefiles, not Ninja: make takes its parallel jobs from the run's job server.
+    configure = ["cmake", "-S", out, "-B", build, "-G", "Unix Makefiles", f"-DCMAKE_PREFIX_PATH={settings.prefix}",
                  f"-DCMAKE_CXX_FLAGS={settings.cxxflags} -fdiagnostics-color=never"]
-    with slots.hold(1):
+    with jobs.slot():
         step = run_step(configure, folder / "configure.log", settings.timeout, settings.memory_mib, env=env)
     result.record("configure", step)
     if not step.ok:
         result.fail("compile", _why(step, "configure"), step.describe() + " (configure.log)")
         return result
-    with slots.hold(compile_jobs(out)) as jobs:
-        step = run_step(["cmake", "--build", build, "-j", str(jobs)], folder / "compile.log",
-                        settings.compile_timeout, settings.memory_mib, env=env)
+    with jobs.slot():
+        step = run_step(["make", "-C", build], folder / "compile.log", settings.compile_timeout,
+                        settings.memory_mib, env=dict(env, **jobs.make_environment()), pass_fds=jobs.fds())
     result.record("compile", step)
     compiler = read_compiler_log(_read(folder / "compile.log"))
     result.compiler_warnings = len(compiler.warnings)
@@ -142,22 +137,21 @@ def run_document(document: Document, settings: Settings, slots: Slots) -> Docume
         result.fail("warnings", f"w{flag.lower()}" if flag else "warnings", sorted(compiler.warnings)[0])
 
     if settings.roundtrip:
-        _roundtrip(document, settings, slots, result, folder, build)
+        _roundtrip(document, settings, jobs, result, folder, build)
     if not result.failures and not settings.keep:
         shutil.rmtree(out, ignore_errors=True)
         shutil.rmtree(build, ignore_errors=True)
     return result
 
 
-def _roundtrip(document: Document, settings: Settings, slots: Slots, result: DocumentResult, folder: Path,
+def _roundtrip(document: Document, settings: Settings, jobs: JobServer, result: DocumentResult, folder: Path,
                build: Path) -> None:
     result.decided("roundtrip")
     driver = _find_driver(build)
     if driver is None:
         result.fail("roundtrip", "no-driver", f"the generated project built no {DRIVER_NAME}")
         return
-    # The driver and the mock server each keep a core busy.
-    with slots.hold(2):
+    with jobs.slot():
         trip = run_roundtrip(document.path, [driver], settings.mock_server, folder, settings.timeout,
                              settings.memory_mib)
     result.roundtrip = trip

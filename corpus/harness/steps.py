@@ -17,6 +17,8 @@ from pathlib import Path
 
 # The process groups of this process's steps and servers, for end_running_steps.
 _running: set[int] = set()
+# Seconds a step past its time has to end before it is killed.
+TERMINATION_GRACE = 5
 
 
 @dataclass
@@ -24,6 +26,7 @@ class StepResult:
     exit_code: int  # the exit status, or minus the signal that ended the process
     timed_out: bool  # ended by the time limit
     seconds: float  # wall time
+    cpu_seconds: float  # user and system time of the step's processes
     peak_mib: float  # the largest resident set of the step's processes
 
     @property
@@ -43,9 +46,10 @@ class StepResult:
 
 
 def run_step(argv, log: Path, timeout: float, memory_mib: int | None, cwd: Path | None = None,
-             env: dict | None = None, stdout: Path | None = None) -> StepResult:
+             env: dict | None = None, stdout: Path | None = None, pass_fds: tuple = ()) -> StepResult:
     """Runs argv with stdin closed and its output appended to log (stdout to a file of its own
-    when given). memory_mib None sets no memory limit."""
+    when given). memory_mib None sets no memory limit. Past its time, the step's group is asked
+    to end (SIGTERM: a make gives its job tokens back) and killed a few seconds later."""
     if memory_mib is not None:
         argv = ["prlimit", f"--as={memory_mib * 1024 * 1024}", "--", *argv]
     log.parent.mkdir(parents=True, exist_ok=True)
@@ -55,15 +59,19 @@ def run_step(argv, log: Path, timeout: float, memory_mib: int | None, cwd: Path 
         err.write(("$ " + " ".join(str(a) for a in argv) + "\n").encode())
         err.flush()
         start = time.monotonic()
-        process = start_process(argv, out, err, cwd, env)
+        process = start_process(argv, out, err, cwd, env, pass_fds)
         try:
             timed_out = not _wait_exit(process.pid, timeout)
+            if timed_out:
+                with contextlib.suppress(ProcessLookupError):
+                    os.killpg(process.pid, signal.SIGTERM)
+                _wait_exit(process.pid, TERMINATION_GRACE)
         finally:
             status, usage = end_process(process)
         seconds = time.monotonic() - start
         err.write(f"# {seconds:.1f} s, peak {usage.ru_maxrss / 1024:.0f} MiB\n".encode())
-    return StepResult(exit_code=os.waitstatus_to_exitcode(status), timed_out=timed_out,
-                      seconds=seconds, peak_mib=usage.ru_maxrss / 1024)
+    return StepResult(exit_code=os.waitstatus_to_exitcode(status), timed_out=timed_out, seconds=seconds,
+                      cpu_seconds=usage.ru_utime + usage.ru_stime, peak_mib=usage.ru_maxrss / 1024)
 
 
 def _wait_exit(pid: int, timeout: float) -> bool:
@@ -78,11 +86,12 @@ def _wait_exit(pid: int, timeout: float) -> bool:
         os.close(pidfd)
 
 
-def start_process(argv, out, err, cwd: Path | None = None, env: dict | None = None) -> subprocess.Popen:
+def start_process(argv, out, err, cwd: Path | None = None, env: dict | None = None,
+                  pass_fds: tuple = ()) -> subprocess.Popen:
     """Starts argv in a process group of its own (a step, or a server beside one); end it with
     end_process."""
     process = subprocess.Popen([str(a) for a in argv], stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                               cwd=cwd, env=env, start_new_session=True)
+                               cwd=cwd, env=env, start_new_session=True, pass_fds=pass_fds)
     _running.add(process.pid)
     return process
 

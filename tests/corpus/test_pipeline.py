@@ -2,13 +2,12 @@
 (fixtures/fake_generator.py) that writes a tiny project, or fails in one of the ways a real one can."""
 
 import json
-import multiprocessing
 import unittest
 from pathlib import Path
 
 from harness.documents import Document, result_folder
 from harness.pipeline import Settings, run_document
-from harness.slots import Slots
+from harness.jobserver import JobServer
 from support import scratch
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures"
@@ -21,14 +20,14 @@ class PipelineTest(unittest.TestCase):
         self.settings = Settings(generator=FIXTURES / "fake_generator.py", prefix=self.folder / "prefix",
                                  results=self.folder / "results", mock_server=Path("/nonexistent"),
                                  timeout=5)
-        self.slots = Slots(2, multiprocessing.get_context("fork"))
+        self.jobs = JobServer(2)
 
     def run_fake(self, do: str, **settings):
         document = self.folder / f"{do}.json"
         document.write_text(json.dumps({"do": do}))
         for name, value in settings.items():
             setattr(self.settings, name, value)
-        return run_document(Document(document.name, document, 3), self.settings, self.slots)
+        return run_document(Document(document.name, document, 3), self.settings, self.jobs)
 
     def failures(self, result):
         return {(f.operation, f.stage, f.reason) for f in result.failures}
@@ -54,6 +53,9 @@ class PipelineTest(unittest.TestCase):
                 self.assertEqual(self.failures(result), failures)
                 self.assertEqual((result.generated, result.project, result.compiled), (generated, project, compiled))
                 self.assertEqual({(stage, per) for _, stage, per in result.evaluated}, decided)
+                if compiled:
+                    compile_log = (result_folder(self.settings.results, f"{do}.json") / "compile.log").read_text()
+                    self.assertNotIn("jobserver unavailable", compile_log)
 
     def test_details_point_at_what_went_wrong(self):
         error = self.run_fake("error")

@@ -1,13 +1,12 @@
-"""Steps under their limits, and the slots the documents share."""
+"""Steps under their limits, and the job server that their makes share."""
 
-import multiprocessing
+import os
 import sys
-import threading
 import time
 import unittest
 from pathlib import Path
 
-from harness.slots import Slots
+from harness.jobserver import JobServer
 from harness.steps import run_step
 from support import scratch
 
@@ -55,30 +54,24 @@ class StepTest(unittest.TestCase):
         self.assertEqual(run_step(["sh", "-c", "exit 3"], self.log, 60, None).describe(), "exit code 3")
 
 
-class SlotsTest(unittest.TestCase):
-    def test_takers_never_hold_more_than_there_are(self):
-        slots = Slots(4, multiprocessing.get_context("fork"))
-        held, peak, lock = [0], [0], threading.Lock()
-
-        def take(wanted):
-            with slots.hold(wanted) as got:
-                with lock:
-                    held[0] += got
-                    peak[0] = max(peak[0], held[0])
-                time.sleep(0.01)
-                with lock:
-                    held[0] -= got
-
-        # Large takers among small ones, one asking for more than there are (it gets all four).
-        threads = [threading.Thread(target=take, args=(n,)) for n in [1, 4, 1, 3, 9, 1, 2, 4, 1] * 3]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join(timeout=30)
-        self.assertFalse(any(t.is_alive() for t in threads))
-        self.assertLessEqual(peak[0], 4)
-        self.assertEqual(held[0], 0)
-
+class JobServerTest(unittest.TestCase):
+    def test_a_make_shares_the_tokens_and_gives_them_back(self):
+        folder = scratch(self)
+        # Each recipe counts the recipes running beside it (itself included) into counts.
+        recipe = "@mkdir running-$@; ls -d running-* | wc -l >> counts; sleep 0.2; rmdir running-$@"
+        (folder / "Makefile").write_text("all: a b c d e f\na b c d e f:\n\t" + recipe + "\n")
+        jobs = JobServer(3)
+        with jobs.slot():
+            result = run_step(["make", "-C", folder], folder / "make.log", 60, None,
+                              env=dict(os.environ, **jobs.make_environment()), pass_fds=jobs.fds())
+        self.assertTrue(result.ok, (folder / "make.log").read_text())
+        self.assertNotIn("jobserver unavailable", (folder / "make.log").read_text())
+        counts = [int(n) for n in (folder / "counts").read_text().split()]
+        self.assertEqual(len(counts), 6)
+        self.assertLessEqual(max(counts), 3)  # the slot held here, the make's own job and two tokens
+        read, _ = jobs.fds()
+        os.set_blocking(read, False)
+        self.assertEqual(os.read(read, 100), b"+++")
 
 if __name__ == "__main__":
     unittest.main()
