@@ -15,9 +15,10 @@ def totals(results: list[DocumentResult], compiling: bool, roundtrip: bool) -> d
     generated = [r for r in results if r.generated]
     compiled = [r for r in results if r.compiled]
     trips = [r.roundtrip for r in results if r.roundtrip]
-    stage_seconds = Counter()
+    stage_seconds, stage_cpu = Counter(), Counter()
     for r in results:
         stage_seconds.update(r.seconds)
+        stage_cpu.update(r.cpu_seconds)
     return {
         "documents": len(results),
         "operations": sum(r.operations for r in results),
@@ -30,6 +31,7 @@ def totals(results: list[DocumentResult], compiling: bool, roundtrip: bool) -> d
         "roundtrip": {"documents": len(trips), "operations": sum(len(t.operations) for t in trips),
                       "passed": sum(t.passed for t in trips)} if roundtrip else None,
         "step_seconds": {k: round(v, 1) for k, v in sorted(stage_seconds.items())},
+        "step_cpu_seconds": {k: round(v, 1) for k, v in sorted(stage_cpu.items())},
     }
 
 
@@ -49,7 +51,7 @@ def document_row(r: DocumentResult) -> dict:
         "document": r.id, "operations": r.operations, "generated": r.generated,
         "skipped_operations": len(r.left_out), "generator_warnings": r.generator_warnings,
         "project": r.project, "compiled": r.compiled, "compiler_warnings": r.compiler_warnings,
-        "seconds": r.seconds, "peak_mib": r.peak_mib,
+        "seconds": r.seconds, "cpu_seconds": r.cpu_seconds, "peak_mib": r.peak_mib,
         "failures": [{"operation": f.operation, "stage": f.stage, "reason": f.reason} for f in r.failures],
     }
     if r.roundtrip:
@@ -79,8 +81,10 @@ def format_table(summary: dict) -> str:
     if trips:
         lines.append(f"  round trips: {trips['passed']:,} of {trips['operations']:,} operations passed")
     steps = ", ".join(f"{k} {v:,.1f} s" for k, v in t["step_seconds"].items())
-    lines += ["", f"  time: {summary['seconds']:,.1f} s for the documents ({steps or 'no steps'}, summed over "
-                  f"the steps); {summary['setup_seconds']:,.1f} s to build and install before"]
+    cpu = ", ".join(f"{k} {v:,.1f} s" for k, v in t["step_cpu_seconds"].items())
+    lines += ["", f"  time: {summary['seconds']:,.1f} s for the documents, "
+                  f"{summary['setup_seconds']:,.1f} s to build and install before",
+              f"  steps' wall time, summed: {steps or '-'}", f"  steps' CPU time: {cpu or '-'}"]
     v = summary["allow_list"]
     lines.append(f"  allow-list: {v['expected']:,} failures listed, {len(v['unexpected']):,} not listed, "
                  f"{len(v['stale']):,} entries stale")
