@@ -80,10 +80,24 @@ def _find_driver(build: Path) -> Path | None:
 
 
 def run_document(document: Document, settings: Settings, jobs: JobServer) -> DocumentResult:
+    """The document's stages, each only when the one before passed. Its logs stay; so does the
+    generated project of a document that failed (its build is removed: tens of MB a document)."""
     result = DocumentResult(document.id, document.operations)
     folder = result_folder(settings.results, document.id)
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
+    try:
+        _run_stages(document, settings, jobs, result, folder)
+    finally:
+        if not settings.keep:
+            shutil.rmtree(folder / "build", ignore_errors=True)
+            if not result.failures:
+                shutil.rmtree(folder / "out", ignore_errors=True)
+    return result
+
+
+def _run_stages(document: Document, settings: Settings, jobs: JobServer, result: DocumentResult,
+                folder: Path) -> None:
     out, build = folder / "out", folder / "build"
     env = dict(os.environ, LC_ALL="C.UTF-8")
 
@@ -99,7 +113,7 @@ def run_document(document: Document, settings: Settings, jobs: JobServer) -> Doc
     if not step.ok:
         first = report.errors[0] if report.errors else step.describe()
         result.fail("generate", _why(step, "generator"), first)
-        return result
+        return
     result.generated = True
     result.left_out = report.left_out
     result.decided("generate", per_operation=True)
@@ -108,7 +122,7 @@ def run_document(document: Document, settings: Settings, jobs: JobServer) -> Doc
 
     result.project = (out / "CMakeLists.txt").is_file()
     if settings.generate_only or not result.project:
-        return result
+        return
 
     result.decided("compile")
     # Makefiles, not Ninja: make takes its parallel jobs from the run's job server.
@@ -119,7 +133,7 @@ def run_document(document: Document, settings: Settings, jobs: JobServer) -> Doc
     result.record("configure", step)
     if not step.ok:
         result.fail("compile", _why(step, "configure"), step.describe() + " (configure.log)")
-        return result
+        return
     with jobs.slot():
         step = run_step(["make", "-C", build], folder / "compile.log", settings.compile_timeout,
                         settings.memory_mib, env=dict(env, **jobs.make_environment()), pass_fds=jobs.fds())
@@ -129,7 +143,7 @@ def run_document(document: Document, settings: Settings, jobs: JobServer) -> Doc
     if not step.ok:
         first = compiler.errors[0] if compiler.errors else step.describe()
         result.fail("compile", _why(step, "compile"), first)
-        return result
+        return
     result.compiled = True
     result.decided("warnings")
     if compiler.warnings:
@@ -138,10 +152,6 @@ def run_document(document: Document, settings: Settings, jobs: JobServer) -> Doc
 
     if settings.roundtrip:
         _roundtrip(document, settings, jobs, result, folder, build)
-    if not result.failures and not settings.keep:
-        shutil.rmtree(out, ignore_errors=True)
-        shutil.rmtree(build, ignore_errors=True)
-    return result
 
 
 def _roundtrip(document: Document, settings: Settings, jobs: JobServer, result: DocumentResult, folder: Path,

@@ -70,12 +70,13 @@ class PipelineTest(unittest.TestCase):
         self.assertNotIn("compile", {stage for _, stage, _ in result.evaluated})
 
     def test_a_failing_document_keeps_its_project_and_a_passing_one_only_its_logs(self):
+        # Builds go either way: tens of MB each.
         self.run_fake("error")
         self.run_fake("clean")
         failing = result_folder(self.settings.results, "error.json")
         passing = result_folder(self.settings.results, "clean.json")
         self.assertTrue((failing / "out" / "answer.cpp").exists())
-        self.assertTrue((failing / "build").exists())
+        self.assertFalse((failing / "build").exists())
         self.assertEqual(sorted(p.name for p in passing.iterdir()), ["compile.log", "configure.log", "generate.log"])
 
 if __name__ == "__main__":
