@@ -4,7 +4,6 @@ and the exit code. scripts/corpus's header describes the command."""
 
 import argparse
 import contextlib
-import datetime
 import json
 import multiprocessing
 import os
@@ -20,8 +19,8 @@ sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
 
 from harness import allowlist, documents, report, roundtrip, steps  # noqa: E402
 from harness.pipeline import DRIVER_NAME, DocumentResult, Settings, run_document  # noqa: E402
-from harness.progress import Progress  # noqa: E402
 from harness.jobserver import JobServer  # noqa: E402
+from harness.progress import Progress  # noqa: E402
 
 ROOT = Path(__file__).resolve().parents[2]
 WORK = ROOT / "build" / "corpus"
@@ -62,7 +61,8 @@ def parse_arguments(argv):
     p.add_argument("--strict", action="store_true", help="stale allow-list entries fail the run")
     p.add_argument("--update-allow-list", action="store_true",
                    help="rewrite the allow-list: stale entries out, failures not listed in")
-    p.add_argument("--keep", action="store_true", help="keep the generated projects of passing documents")
+    p.add_argument("--keep", action="store_true",
+                   help="keep every generated project and its build (by default only the projects of failures)")
     p.add_argument("--json", type=Path, metavar="FILE", help="write the summary here too")
     args = p.parse_args(argv)
     if args.jobs < 1:
@@ -210,38 +210,26 @@ def main(argv) -> int:
     except KeyboardInterrupt:
         print("scripts/corpus: interrupted", file=sys.stderr)
         return 130
+    run_seconds = time.monotonic() - started - setup_seconds
     results.sort(key=lambda r: r.id)
 
+    compiling = not args.generate_only and any(r.project for r in results)
     notes = []
-    compiling = not args.generate_only
-    if compiling and not any(r.project for r in results):
+    if not args.generate_only and not compiling:
         notes.append("the generator wrote no project for any document: nothing was compiled")
-        compiling = False
     elif compiling:
+        # Once the generator writes projects, a document it writes none for has not compiled.
         for r in results:
             if r.generated and not r.project:
                 r.decided("compile")
                 r.fail("compile", "no-project", "the generator wrote no CMakeLists.txt")
-    failures = [f for r in results for f in r.failures]
-    evaluated = set().union(*(r.evaluated for r in results))
-    verdict = allowlist.judge(entries, failures, evaluated)
+    verdict = allowlist.judge(entries, [f for r in results for f in r.failures],
+                              set().union(*(r.evaluated for r in results)))
 
     version = json.loads((api_dir.parent / "package.json").read_text()).get("version", "?")
     mode = "generate only" if args.generate_only else "with round trips" if args.roundtrip else "generate and compile"
-    summary = {
-        "title": f"scripts/corpus: {len(results):,} documents of {documents.PACKAGE}@{version}, "
-                 f"{args.jobs} jobs, {mode}",
-        "date": datetime.datetime.now().astimezone().isoformat(timespec="seconds"),
-        "package": f"{documents.PACKAGE}@{version}",
-        "jobs": args.jobs,
-        "mode": mode,
-        "setup_seconds": round(setup_seconds, 1),  # the corpus installed, the generator built
-        "seconds": round(time.monotonic() - started - setup_seconds, 1),  # the documents
-        "totals": report.totals(results, compiling, args.roundtrip),
-        "allow_list": report.verdict_summary(verdict),
-        "notes": notes,
-        "documents": [report.document_row(r) for r in results],
-    }
+    summary = report.summary(results, verdict, f"{documents.PACKAGE}@{version}", args.jobs, mode, compiling,
+                             args.roundtrip, notes, setup_seconds, run_seconds)
     args.results.mkdir(parents=True, exist_ok=True)
     text = json.dumps(summary, indent=1) + "\n"
     (args.results / "summary.json").write_text(text)

@@ -10,8 +10,8 @@ from pathlib import Path
 from .allowlist import WHOLE_DOCUMENT, Failure
 from .diagnostics import read_compiler_log, read_generator_log
 from .documents import Document, result_folder
-from .roundtrip import RoundTrip, run_roundtrip
 from .jobserver import JobServer
+from .roundtrip import RoundTrip, run_roundtrip
 from .steps import StepResult, run_step
 
 DRIVER_NAME = "roundtrip-driver"
@@ -29,7 +29,7 @@ class Settings:
     compile_timeout: float = 3600
     memory_mib: int = 4096  # per process
     cxxflags: str = "-Wall -Wextra"
-    keep: bool = False  # keep the generated project and its build when the document passes
+    keep: bool = False  # keep every generated project and its build
 
 
 @dataclass

@@ -45,7 +45,8 @@ class Progress:
     def _text(self) -> str:
         elapsed = int(time.monotonic() - self.start)
         share = self.done_operations / self.operations if self.operations else 1.0
-        return (f"{self.done_documents}/{self.documents} documents, {share:4.0%} of the operations, "
+        width = len(str(self.documents))
+        return (f"{self.done_documents:>{width}}/{self.documents} documents, {share:4.0%} of the operations, "
                 f"{self.failing} failing, {elapsed // 60}:{elapsed % 60:02d}")
 
     def _draw(self) -> None:

@@ -1,6 +1,7 @@
 """The summary of a run: totals per stage, the allow-list's verdict with its reasons grouped and
 counted, as a table for the terminal and as JSON."""
 
+import datetime
 from collections import Counter
 from dataclasses import asdict
 
@@ -57,6 +58,25 @@ def document_row(r: DocumentResult) -> dict:
     if r.roundtrip:
         row["roundtrip"] = {"operations": len(r.roundtrip.operations), "passed": r.roundtrip.passed}
     return row
+
+
+def summary(results: list[DocumentResult], verdict: Verdict, package: str, jobs: int, mode: str,
+            compiling: bool, roundtrip: bool, notes: list[str], setup_seconds: float, seconds: float) -> dict:
+    """The summary of a run: setup_seconds to install the corpus and build the generator, then
+    seconds for the documents."""
+    return {
+        "title": f"scripts/corpus: {len(results):,} documents of {package}, {jobs} jobs, {mode}",
+        "date": datetime.datetime.now().astimezone().isoformat(timespec="seconds"),
+        "package": package,
+        "jobs": jobs,
+        "mode": mode,
+        "setup_seconds": round(setup_seconds, 1),
+        "seconds": round(seconds, 1),
+        "totals": totals(results, compiling, roundtrip),
+        "allow_list": verdict_summary(verdict),
+        "notes": notes,
+        "documents": [document_row(r) for r in results],
+    }
 
 
 def _cell(value) -> str:

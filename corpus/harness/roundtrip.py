@@ -138,16 +138,24 @@ def run_roundtrip(document: Path, driver: list, mock_server: Path, folder: Path,
     folder."""
     result = RoundTrip()
     start = time.monotonic()
+    try:
+        _run(document, driver, mock_server, folder, timeout, memory_mib, result)
+    finally:
+        result.seconds = time.monotonic() - start
+    return result
+
+
+def _run(document: Path, driver: list, mock_server: Path, folder: Path, timeout: float, memory_mib: int | None,
+         result: RoundTrip) -> None:
     listing = folder / "roundtrip-operations.jsonl"
     step = steps.run_step([*driver, "--list"], folder / "roundtrip-driver.log", timeout, memory_mib,
                           stdout=listing)
     if not step.ok:
         result.failure = ("driver-list-failed", step.describe())
-        return result
+        return
     result.operations = list(dict.fromkeys(operation_key(line) for line in read_lines(listing)))
     if not result.operations:
-        result.seconds = time.monotonic() - start
-        return result
+        return
 
     port = _free_port()
     with open(folder / "roundtrip-mock.log", "ab") as log:
@@ -158,7 +166,7 @@ def run_roundtrip(document: Path, driver: list, mock_server: Path, folder: Path,
             if not _wait_listening(port, server, timeout):
                 why = "exited" if steps.has_exited(server) else "did not listen in time"
                 result.failure = ("mock-failed", f"the mock server {why} (roundtrip-mock.log)")
-                return result
+                return
             calls = folder / "roundtrip-calls.jsonl"
             step = steps.run_step([*driver, "--base-url", f"http://127.0.0.1:{port}", "--header", VIOLATIONS_HEADER],
                                   folder / "roundtrip-driver.log", timeout, memory_mib, stdout=calls)
@@ -174,5 +182,3 @@ def run_roundtrip(document: Path, driver: list, mock_server: Path, folder: Path,
             result.failed[operation] = ("no-result", "the driver printed no line for it" + ended)
         elif reason := classify(call):
             result.failed[operation] = (reason, _detail(call))
-    result.seconds = time.monotonic() - start
-    return result
