@@ -46,18 +46,20 @@ def parse_arguments(argv):
     p.add_argument("--roundtrip", action="store_true",
                    help="also call every operation against the mock server (default documents: "
                         "the round-trip set)")
-    p.add_argument("-j", "--jobs", type=int, default=documents.cpu_count(),
+    p.add_argument("-j", "--jobs", type=int, default=documents.cpu_count(), metavar="N",
                    help="cores to use (default: all this process may use)")
-    p.add_argument("--timeout", type=float, default=300,
+    p.add_argument("--timeout", type=float, default=300, metavar="SECONDS",
                    help="seconds a document's generator, configure or round trip may take (default 300)")
-    p.add_argument("--compile-timeout", type=float, default=3600,
+    p.add_argument("--compile-timeout", type=float, default=3600, metavar="SECONDS",
                    help="seconds a document's compile may take (default 3600)")
     p.add_argument("--memory-limit", type=int, default=4096, metavar="MIB",
                    help="address space of each process of a step, in MiB (default 4096)")
-    p.add_argument("--cxxflags", default="-Wall -Wextra", help="flags of the generated code's compile")
-    p.add_argument("--results", type=Path, default=WORK / "results",
+    p.add_argument("--cxxflags", default="-Wall -Wextra", metavar="FLAGS",
+                   help="flags of the generated code's compile (default -Wall -Wextra)")
+    p.add_argument("--results", type=Path, default=WORK / "results", metavar="DIR",
                    help="logs and summary (default build/corpus/results)")
-    p.add_argument("--allow-list", type=Path, default=ROOT / "corpus" / "allow-list.tsv")
+    p.add_argument("--allow-list", type=Path, default=ROOT / "corpus" / "allow-list.tsv", metavar="FILE",
+                   help="default corpus/allow-list.tsv")
     p.add_argument("--strict", action="store_true", help="stale allow-list entries fail the run")
     p.add_argument("--update-allow-list", action="store_true",
                    help="rewrite the allow-list: stale entries out, failures not listed in")
