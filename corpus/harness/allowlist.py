@@ -59,6 +59,13 @@ HEADER = """\
 # stale (--strict fails on it) and goes: this list only shrinks.
 # Fields, separated by tabs: document, operation ("METHOD path", or * for the whole document),
 # stage (generate, compile, warnings, roundtrip), reason code, and an optional note.
+# --update-allow-list writes the codes the run knows (a more telling one may replace them):
+#   generate   generator-error, -crash, -timeout, -memory; left-out (an operation)
+#   compile    configure-*, compile-error, -crash, -timeout, -memory; no-project
+#   warnings   w<the commonest -W option>, e.g. wunused-parameter
+#   roundtrip  request-violation, mock-<the mock server's problem>, invalid-response,
+#              network-error, not-sent, no-result (an operation); mock-failed, no-driver,
+#              driver-list-failed (the document)
 """
 
 

@@ -62,9 +62,16 @@ class DocumentResult:
         self.peak_mib[name] = round(step.peak_mib, 1)
 
 
-def _why(step: StepResult, prefix: str) -> str:
+# What a process says when it meets the memory limit (the compiler, a C++ program's runtime).
+_OUT_OF_MEMORY = ("virtual memory exhausted", "out of memory allocating", "std::bad_alloc")
+
+
+def _why(step: StepResult, prefix: str, log: str) -> str:
+    """The reason code of a failed step: over its time, out of memory, crashed, or an error."""
     if step.timed_out:
         return f"{prefix}-timeout"
+    if any(sign in log for sign in _OUT_OF_MEMORY):
+        return f"{prefix}-memory"
     return f"{prefix}-crash" if step.exit_code < 0 else f"{prefix}-error"
 
 
@@ -107,12 +114,13 @@ def _run_stages(document: Document, settings: Settings, jobs: JobServer, result:
     with jobs.slot():
         step = run_step(argv, folder / "generate.log", settings.timeout, settings.memory_mib, env=env)
     result.record("generate", step)
-    report = read_generator_log(_read(folder / "generate.log"))
+    log = _read(folder / "generate.log")
+    report = read_generator_log(log)
     result.generator_warnings = report.warnings
     result.decided("generate")
     if not step.ok:
         first = report.errors[0] if report.errors else step.describe()
-        result.fail("generate", _why(step, "generator"), first)
+        result.fail("generate", _why(step, "generator", log), first)
         return
     result.generated = True
     result.left_out = report.left_out
@@ -132,17 +140,19 @@ def _run_stages(document: Document, settings: Settings, jobs: JobServer, result:
         step = run_step(configure, folder / "configure.log", settings.timeout, settings.memory_mib, env=env)
     result.record("configure", step)
     if not step.ok:
-        result.fail("compile", _why(step, "configure"), step.describe() + " (configure.log)")
+        result.fail("compile", _why(step, "configure", _read(folder / "configure.log")),
+                    step.describe() + " (configure.log)")
         return
     with jobs.slot():
         step = run_step(["make", "-C", build], folder / "compile.log", settings.compile_timeout,
                         settings.memory_mib, env=dict(env, **jobs.make_environment()), pass_fds=jobs.fds())
     result.record("compile", step)
-    compiler = read_compiler_log(_read(folder / "compile.log"))
+    log = _read(folder / "compile.log")
+    compiler = read_compiler_log(log)
     result.compiler_warnings = len(compiler.warnings)
     if not step.ok:
         first = compiler.errors[0] if compiler.errors else step.describe()
-        result.fail("compile", _why(step, "compile"), first)
+        result.fail("compile", _why(step, "compile", log), first)
         return
     result.compiled = True
     result.decided("warnings")

@@ -45,6 +45,7 @@ class PipelineTest(unittest.TestCase):
              {("generate", False), ("generate", True)}),
             ("fail", {("*", "generate", "generator-error")}, False, False, False, {("generate", False)}),
             ("crash", {("*", "generate", "generator-crash")}, False, False, False, {("generate", False)}),
+            ("oom", {("*", "generate", "generator-memory")}, False, False, False, {("generate", False)}),
             ("hang", {("*", "generate", "generator-timeout")}, False, False, False, {("generate", False)}),
         ]
         for do, failures, generated, project, compiled, decided in cases:
