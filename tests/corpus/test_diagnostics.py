@@ -12,6 +12,10 @@ class GeneratorLogTest(unittest.TestCase):
             "/corpus/hubapi.com/business units.json:12:5: warning: the operation GET /units/{id} all is left out: "
             "its request body could not be read [#/paths/~1units~1{id} all/get]",
             "api.json:3:1: warning: the operation POST /a is left out [#/paths/~1a/post]",
+            # Named by its operationId, located at a part of it; at a component it keeps its name.
+            'api.json:4:1: warning: the operation "upload" is left out: its multipart body has no object schema '
+            '[#/paths/~1files~1{id}/put/requestBody/content/multipart~1form-data/schema]',
+            'api.json:5:1: warning: the operation "send" is left out: no fields [#/components/schemas/Mail]',
             "warning: no operation has the tag \"pets\"",
             "api.json:9:9: warning: the path variable \"{x}\" of GET /b has no parameter; a required string "
             "parameter is assumed [#/paths/~1b/get]",
@@ -20,9 +24,11 @@ class GeneratorLogTest(unittest.TestCase):
             "# 0.1 s, peak 20 MiB",
         ])
         report = read_generator_log(log)
-        self.assertEqual(report.warnings, 4)
+        self.assertEqual(report.warnings, 6)
         self.assertEqual(report.errors, ['dangling reference "#/x"'])
-        self.assertEqual(report.left_out, {"GET /units/{id} all": "its request body could not be read", "POST /a": ""})
+        self.assertEqual(report.left_out, {
+            "GET /units/{id} all": "its request body could not be read", "POST /a": "",
+            "PUT /files/{id}": "its multipart body has no object schema", '"send"': "no fields"})
 
 
 class CompilerLogTest(unittest.TestCase):
