@@ -25,8 +25,6 @@ int VOAIBaseApi::wellKnownHeaderMetaTypeId() {
 
 namespace {
 
-using ServerError = VOAIServerVariable::ServerError;
-
 // Constructs as VOAIBaseApi(nullptr); the registry cannot copy it (an object of the object tree).
 int classMetaTypeId() {
     static const int id = VMetaType::registerType<VOAIBaseApi>("VessaOpenApiCommon::VOAIBaseApi");

@@ -25,25 +25,31 @@ bool isBomb(std::uint64_t output, std::uint64_t input) {
 
 } // namespace
 
+std::vector<std::string_view> codingsToUndo(std::string_view contentEncoding) {
+    std::vector<std::string_view> codings;
+    std::string_view rest = contentEncoding.substr(0, contentEncoding.find(';'));
+    while (true) {
+        const std::size_t comma = rest.rfind(',');
+        const std::string_view coding =
+            Vessa::asciiTrimmed(comma == std::string_view::npos ? rest : rest.substr(comma + 1));
+        if (!coding.empty() && !Vessa::asciiEqualsIgnoreCase(coding, "identity"))
+            codings.push_back(coding);
+        if (comma == std::string_view::npos)
+            return codings;
+        rest = rest.substr(0, comma);
+    }
+}
+
 VOAIContentDecoder::VOAIContentDecoder(std::string_view contentEncoding, bool refuseBombs)
     : m_refuseBombs(refuseBombs) {
-    std::string_view codings = contentEncoding.substr(0, contentEncoding.find(';'));
-    while (true) {
-        const std::size_t comma = codings.rfind(',');
-        const std::string_view coding =
-            Vessa::asciiTrimmed(comma == std::string_view::npos ? codings : codings.substr(comma + 1));
-        if (!coding.empty() && !Vessa::asciiEqualsIgnoreCase(coding, "identity")) {
-            std::unique_ptr<VOAIDecodingStage> stage = makeDecodingStage(coding);
-            if (!stage) {
-                m_stages.clear();
-                m_outcome = W::UnsupportedCoding;
-                return;
-            }
-            m_stages.push_back(std::move(stage));
+    for (const std::string_view coding : codingsToUndo(contentEncoding)) {
+        std::unique_ptr<VOAIDecodingStage> stage = makeDecodingStage(coding);
+        if (!stage) {
+            m_stages.clear();
+            m_outcome = W::UnsupportedCoding;
+            return;
         }
-        if (comma == std::string_view::npos)
-            break;
-        codings = codings.substr(0, comma);
+        m_stages.push_back(std::move(stage));
     }
 }
 

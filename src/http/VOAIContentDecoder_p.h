@@ -34,14 +34,17 @@ public:
     virtual DecodeOutcome end(const Output& out) = 0;
 };
 
+// The codings of a Content-Encoding value to undo, in the order to undo them (the last applied
+// first): the part before any ";", split at ",", trimmed; empty items and "identity" left out.
+VOAI_EXPORT std::vector<std::string_view> codingsToUndo(std::string_view contentEncoding);
+
 // The stage for one coding ("gzip", "deflate", "br", "zstd", any case), or null for any other.
 VOAI_EXPORT std::unique_ptr<VOAIDecodingStage> makeDecodingStage(std::string_view coding);
 
 class VOAI_EXPORT VOAIContentDecoder {
 public:
-    // The codings of a Content-Encoding value, before any ";" and split at ","; empty items and
-    // "identity" are nothing to undo. With `refuseBombs`, output of more than 64 MiB at more than
-    // 1000 times the input is OverLimit.
+    // The codings of a Content-Encoding value (codingsToUndo). With `refuseBombs`, output of more than 64 MiB
+    // at more than 1000 times the input is OverLimit.
     VOAIContentDecoder(std::string_view contentEncoding, bool refuseBombs);
     ~VOAIContentDecoder();
     VOAIContentDecoder(const VOAIContentDecoder&) = delete;

@@ -21,16 +21,9 @@ namespace {
 // outcome is the first thing that went wrong, if anything did.
 VByteArray decodeContent(VByteArray body, std::string_view contentEncoding, std::int64_t limit,
                          VOAIHttpRequestWorker::DecodeOutcome& outcome) {
-    std::string_view codings = contentEncoding.substr(0, contentEncoding.find(';'));
-    while (true) {
-        const std::size_t comma = codings.rfind(',');
-        const std::string_view coding =
-            Vessa::asciiTrimmed(comma == std::string_view::npos ? codings : codings.substr(comma + 1));
+    for (const std::string_view coding : detail::codingsToUndo(contentEncoding)) {
         VOAIHttpRequestWorker::DecodeOutcome step = VOAIHttpRequestWorker::DecodedWhole;
-        if (coding.empty() || Vessa::asciiEqualsIgnoreCase(coding, "identity")) {
-            // nothing to undo
-        } else if (Vessa::asciiEqualsIgnoreCase(coding, "gzip") ||
-                   Vessa::asciiEqualsIgnoreCase(coding, "deflate")) {
+        if (Vessa::asciiEqualsIgnoreCase(coding, "gzip") || Vessa::asciiEqualsIgnoreCase(coding, "deflate")) {
             detail::Inflated inflated = detail::inflateBody(body.view(), {limit, true});
             body = std::move(inflated.data);
             step = inflated.outcome;
@@ -44,9 +37,6 @@ VByteArray decodeContent(VByteArray body, std::string_view contentEncoding, std:
         }
         if (outcome == VOAIHttpRequestWorker::DecodedWhole)
             outcome = step;
-        if (comma == std::string_view::npos)
-            break;
-        codings = codings.substr(0, comma);
     }
     return body;
 }
