@@ -6,6 +6,7 @@
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VFile.h>
+#include <VessaCore/VLog.h>
 #include <VessaNetwork/VHttpMultiPart.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
 #include <VessaNetwork/VRestAccessManager.h>
@@ -234,9 +235,14 @@ VOAIFakeTransport::~VOAIFakeTransport() {
 }
 
 void VOAIFakeTransport::installIn(VOAIBaseApi& api) {
+    const std::shared_ptr<VOAIFakeTransport> self = weak_from_this().lock();
+    if (!self) {
+        vWarning("VOAIFakeTransport::installIn: the fake transport must be held by a std::shared_ptr");
+        return;
+    }
     if (VRestAccessManager* rest = api.restAccessManager())
         if (VNetworkAccessManager* manager = rest->networkAccessManager())
-            manager->setTransport(shared_from_this());
+            manager->setTransport(self);
 }
 
 void VOAIFakeTransport::on(const VByteArray& method, const VString& path, VOAIFakeResponse response) {

@@ -2,14 +2,17 @@
 // response answers which request, what it records, and how its replies behave as replies (order of
 // signals, delays, errors, aborts, bounded read buffers, size limits, replacing a transport).
 #include <VessaOpenApiCommon/Testing/VOAIFakeTransport.h>
+#include <VessaOpenApiCommon/VOAIBaseApi.h>
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VFile.h>
 #include <VessaNetwork/VFormDataBuilder.h>
 #include <VessaNetwork/VHttpMultiPart.h>
 #include <VessaNetwork/VNetworkAccessManager.h>
+#include <VessaNetwork/VRestAccessManager.h>
 
 #include "support/LoopbackServer.h"
+#include "support/MessageCapture.h"
 #include "support/NetworkTestUtil.h"
 #include "support/TestFiles.h"
 
@@ -231,4 +234,23 @@ TEST_F(FakeTransportTest, ReplacingTheTransportAbortsItsReplies) {
     EXPECT_EQ(left->error(), VNetworkReply::OperationCanceledError);
     EXPECT_EQ(fake->pendingReplies(), 0);
     delete left.data();
+}
+
+TEST(FakeTransportInstall, OnlyAFakeHeldByASharedPointerIsInstalled) {
+    VOAIBaseApi api;
+    VNetworkAccessManager* manager = api.restAccessManager()->networkAccessManager();
+    const std::shared_ptr<VNetworkTransport> engine = manager->transport();
+    {
+        MessageCapture capture;
+        VOAIFakeTransport unowned;
+        unowned.installIn(api);
+        EXPECT_EQ(manager->transport(), engine);
+        EXPECT_EQ(
+            capture.warnings(),
+            std::vector<std::string>{"VOAIFakeTransport::installIn: the fake transport must be held by a "
+                                     "std::shared_ptr"});
+    }
+    auto fake = std::make_shared<VOAIFakeTransport>();
+    fake->installIn(api);
+    EXPECT_EQ(manager->transport(), fake);
 }

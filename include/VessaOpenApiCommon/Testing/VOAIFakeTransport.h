@@ -85,7 +85,9 @@ public:
     ~VOAIFakeTransport() override;
 
     // Carries the requests of the API object from now on (the transport of its network access
-    // manager). One fake transport may serve several API objects.
+    // manager). One fake transport may serve several API objects. It must be held by a
+    // std::shared_ptr (make it with std::make_shared); otherwise nothing is installed and a
+    // warning says so.
     void installIn(VOAIBaseApi& api);
 
     // Answers requests of `method` (compared exactly; empty for any) whose URL path, percent-encoded
