@@ -1,7 +1,10 @@
 #include "app/Generator.h"
 
 #include "app/ProgressLine.h"
+#include "emit/Emitter.h"
+#include "plan/Planner.h"
 #include "resolve/Resolver.h"
+#include "write/OutputWriter.h"
 
 #include <system_error>
 
@@ -28,16 +31,29 @@ int runGenerator(const Options& options, std::ostream& out, std::ostream& err, b
         options.input, options.input.string(), options.tags, diagnostics,
         [&](std::size_t done, std::size_t total) { progress.count("resolving operations", done, total); });
 
-    // The planner, emitter and writer take the model from here: plan(*model, options) → emit → write
-    // into options.outputDirectory.
+    if (!model || diagnostics.hasErrors()) {
+        progress.clear();
+        printDiagnostics(diagnostics, err);
+        return 1;
+    }
+    progress.stage("planning the client");
+    const Plan plan = planClient(*model, {options.namespaceName, options.tags}, diagnostics);
+    progress.stage("writing " + options.outputDirectory.string());
+    const std::vector<GeneratedFile> files = emitClient(plan);
+    WriteSummary summary;
+    const bool written = writeFiles(options.outputDirectory, files, diagnostics, summary);
 
     progress.clear();
     printDiagnostics(diagnostics, err);
-    if (!model || diagnostics.hasErrors())
+    if (!written)
         return 1;
-    out << options.input.string() << ": " << model->operations.size() << " operations, "
-        << model->schemas().size() << " schemas, " << model->graph.components().size()
-        << " schema components; " << diagnostics.warningCount() << " warnings\n";
+    std::size_t operations = 0;
+    for (const ApiClassPlan& api : plan.apis)
+        operations += api.operations.size();
+    out << options.input.string() << ": " << operations << " operations in " << plan.apis.size()
+        << " API classes, " << plan.models.size() << " models; " << files.size() << " files in "
+        << options.outputDirectory.string() << " (" << summary.written << " written, " << summary.unchanged
+        << " unchanged, " << summary.removed << " removed); " << diagnostics.warningCount() << " warnings\n";
     return 0;
 }
 

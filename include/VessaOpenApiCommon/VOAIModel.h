@@ -13,7 +13,7 @@
 #include <VessaCore/VJsonObject.h>
 #include <VessaCore/VJsonValue.h>
 
-#include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace VessaOpenApiCommon {
@@ -60,13 +60,14 @@ template <typename T> void writeJsonMember(VJsonObject& json, std::string_view k
 }
 
 namespace detail {
-VOAI_EXPORT bool isKnownMember(std::string_view key, std::initializer_list<std::string_view> known);
+VOAI_EXPORT bool isKnownMember(std::string_view key, std::span<const std::string_view> known);
 } // namespace detail
 
-// The members of `json` whose names are not among `known` (the schema's named properties),
-// converted as T into `values`, which is replaced. False when one of them failed to convert.
+// The members of `json` whose names are not among `known` (the schema's named properties, a static
+// array in generated code), converted as T into `values`, which is replaced. False when one of them
+// failed to convert.
 template <typename T>
-bool readAdditionalProperties(const VJsonObject& json, std::initializer_list<std::string_view> known,
+bool readAdditionalProperties(const VJsonObject& json, std::span<const std::string_view> known,
                               VMap<VString, T>& values) {
     VMap<VString, T> read;
     bool ok = true;

@@ -18,7 +18,7 @@ bool VOAIModel::isSet() const {
 
 namespace detail {
 
-bool isKnownMember(std::string_view key, std::initializer_list<std::string_view> known) {
+bool isKnownMember(std::string_view key, std::span<const std::string_view> known) {
     for (std::string_view name : known)
         if (name == key)
             return true;

@@ -63,14 +63,13 @@ public:
         return json;
     }
     void fromJsonObject(const VJsonObject& json) override {
+        static constexpr std::string_view kNamed[] = {"name", "note", "next", "children", "colour"};
         bool ok = readRequiredJsonMember(json, "name", name);
         ok = readJsonMember(json, "note", note) && ok;
         ok = readJsonMember(json, "next", next) && ok;
         ok = readJsonMember(json, "children", children) && ok;
         ok = readJsonMember(json, "colour", colour) && ok;
-        ok = readAdditionalProperties(json, {"name", "note", "next", "children", "colour"},
-                                      additionalProperties) &&
-             ok;
+        ok = readAdditionalProperties(json, kNamed, additionalProperties) && ok;
         setValid(ok);
     }
 };

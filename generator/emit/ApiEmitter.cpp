@@ -1,0 +1,455 @@
+#include "emit/ApiEmitter.h"
+
+#include "emit/FileLayout.h"
+#include "emit/TypeNames.h"
+#include "plan/CppLiteral.h"
+
+#include <functional>
+
+namespace VessaOpenApiGen {
+
+namespace {
+
+// One argument of an operation's method: as declared in the header (with its default) and as
+// defined in the source.
+struct Argument {
+    std::string declared;
+    std::string defined;
+};
+
+Argument argument(const CppType& type, const std::string& name, bool required, const Plan& plan) {
+    if (!required) {
+        const CppType optional = CppType::wrap(CppType::Kind::Optional, type);
+        return {"const " + spellType(optional, plan, Spelling::Header) + "& " + name + " = {}",
+                "const " + spellType(optional, plan, Spelling::Source) + "& " + name};
+    }
+    if (type.isScalar())
+        return {spellType(type, plan, Spelling::Header) + " " + name, spellType(type, plan, Spelling::Source) + " " + name};
+    return {"const " + spellType(type, plan, Spelling::Header) + "& " + name,
+            "const " + spellType(type, plan, Spelling::Source) + "& " + name};
+}
+
+// The method's arguments: required ones first (parameters in the document's order, then the body
+// or its fields), then the optional ones in the same order, then the caller's context and callable.
+std::vector<Argument> arguments(const OperationPlan& operation, const Plan& plan) {
+    std::vector<Argument> out;
+    for (const bool required : {true, false}) {
+        for (const ParameterPlan& parameter : operation.parameters) {
+            if (parameter.required == required)
+                out.push_back(argument(parameter.type, parameter.name, required, plan));
+        }
+        if (!operation.body)
+            continue;
+        if (operation.body->fields.empty()) {
+            if (operation.body->required == required)
+                out.push_back(argument(operation.body->type, operation.body->name, required, plan));
+            continue;
+        }
+        for (const BodyFieldPlan& field : operation.body->fields) {
+            if (field.required == required)
+                out.push_back(argument(field.type, field.name, required, plan));
+        }
+    }
+    out.push_back({"const VObject* context = nullptr", "const VObject* context"});
+    out.push_back({"VessaOpenApiCommon::VOAICallback<" + operation.resultName + "> callback = {}",
+                   "VOAICallback<" + operation.resultName + "> callback"});
+    return out;
+}
+
+std::string resultType(const OperationPlan& operation, const Plan& plan) {
+    const auto spell = [&](const std::vector<CppType>& types) {
+        if (types.empty())
+            return std::string("VessaOpenApiCommon::VOAINoContent");
+        if (types.size() == 1)
+            return spellType(types.front(), plan, Spelling::Header);
+        std::string out = "std::variant<";
+        for (std::size_t i = 0; i < types.size(); ++i)
+            out += (i ? ", " : "") + spellType(types[i], plan, Spelling::Header);
+        return out + ">";
+    };
+    std::string out = "VessaOpenApiCommon::VOAIResult<" + spell(operation.valueTypes);
+    if (!operation.errorTypes.empty())
+        out += ", " + spell(operation.errorTypes);
+    return out + ">";
+}
+
+std::string styleName(ParameterStyle style) {
+    switch (style) {
+    case ParameterStyle::Matrix:
+        return "VOAIParameterStyle::Matrix";
+    case ParameterStyle::Label:
+        return "VOAIParameterStyle::Label";
+    case ParameterStyle::Form:
+        return "VOAIParameterStyle::Form";
+    case ParameterStyle::Simple:
+        return "VOAIParameterStyle::Simple";
+    case ParameterStyle::SpaceDelimited:
+        return "VOAIParameterStyle::SpaceDelimited";
+    case ParameterStyle::PipeDelimited:
+        return "VOAIParameterStyle::PipeDelimited";
+    case ParameterStyle::DeepObject:
+        return "VOAIParameterStyle::DeepObject";
+    }
+    return "VOAIParameterStyle::Form";
+}
+
+std::string locationName(ParameterLocation location) {
+    switch (location) {
+    case ParameterLocation::Path:
+        return "VOAIParameterLocation::Path";
+    case ParameterLocation::Query:
+        return "VOAIParameterLocation::Query";
+    case ParameterLocation::Header:
+        return "VOAIParameterLocation::Header";
+    case ParameterLocation::Cookie:
+        return "VOAIParameterLocation::Cookie";
+    }
+    return "VOAIParameterLocation::Query";
+}
+
+std::string formatName(BodyFormat format) {
+    switch (format) {
+    case BodyFormat::None:
+        return "VOAIBodyFormat::None";
+    case BodyFormat::Json:
+        return "VOAIBodyFormat::Json";
+    case BodyFormat::Text:
+        return "VOAIBodyFormat::Text";
+    case BodyFormat::Binary:
+        return "VOAIBodyFormat::Binary";
+    case BodyFormat::File:
+        return "VOAIBodyFormat::File";
+    }
+    return "VOAIBodyFormat::None";
+}
+
+std::string boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+void writeParameter(CodeWriter& out, const ParameterPlan& parameter) {
+    const std::string name = cppStringLiteral(parameter.wireName);
+    const std::string value = "toJsonValue(" + parameter.name + ")";
+    if (parameter.jsonContent) {
+        std::vector<std::string> arguments{locationName(parameter.in), name, value};
+        if (parameter.allowReserved && parameter.in == ParameterLocation::Query)
+            arguments.emplace_back("true");
+        out.call({}, "op.addJsonContentParameter", arguments, ";");
+        return;
+    }
+    switch (parameter.in) {
+    case ParameterLocation::Path:
+        out.call({}, "op.setPathParameter", {name, value, styleName(parameter.style), boolText(parameter.explode)},
+                 ";");
+        break;
+    case ParameterLocation::Query: {
+        std::vector<std::string> arguments{name, value, styleName(parameter.style), boolText(parameter.explode)};
+        if (parameter.allowReserved)
+            arguments.emplace_back("true");
+        out.call({}, "op.addQueryParameter", arguments, ";");
+        break;
+    }
+    case ParameterLocation::Header:
+        out.call({}, "op.addHeaderParameter", {name, value, boolText(parameter.explode)}, ";");
+        break;
+    case ParameterLocation::Cookie:
+        out.call({}, "op.addCookieParameter", {name, value, boolText(parameter.explode)}, ";");
+        break;
+    }
+}
+
+// A statement about an optional value: under "if (value)", with the value taken out of it.
+void writeMaybe(CodeWriter& out, bool required, const std::string& name,
+                const std::function<void(const std::string& value)>& write) {
+    if (required) {
+        write(name);
+        return;
+    }
+    out.line("if (" + name + ")");
+    out.indent();
+    write("*" + name);
+    out.dedent();
+}
+
+void writeBody(CodeWriter& out, const BodyPlan& body) {
+    const std::string mediaType = cppStringLiteral(body.mediaType);
+    switch (body.kind) {
+    case BodyPlan::Kind::Json:
+        writeMaybe(out, body.required, body.name, [&](const std::string& value) {
+            std::vector<std::string> arguments{"toJsonValue(" + value + ")"};
+            if (body.mediaType != "application/json")
+                arguments.push_back(mediaType);
+            out.call({}, "op.setJsonBody", arguments, ";");
+        });
+        return;
+    case BodyPlan::Kind::Text:
+        writeMaybe(out, body.required, body.name, [&](const std::string& value) {
+            std::vector<std::string> arguments{value};
+            if (body.mediaType != "text/plain")
+                arguments.push_back(mediaType);
+            out.call({}, "op.setTextBody", arguments, ";");
+        });
+        return;
+    case BodyPlan::Kind::Binary:
+        writeMaybe(out, body.required, body.name, [&](const std::string& value) {
+            std::vector<std::string> arguments{value};
+            if (body.mediaType != "application/octet-stream")
+                arguments.push_back(mediaType);
+            out.call({}, "op.setFileBody", arguments, ";");
+        });
+        return;
+    case BodyPlan::Kind::Form:
+        for (const BodyFieldPlan& field : body.fields) {
+            std::vector<std::string> arguments{cppStringLiteral(field.wireName), "toJsonValue(" + field.name + ")",
+                                               styleName(field.style), boolText(field.explode)};
+            if (field.allowReserved)
+                arguments.emplace_back("true");
+            out.call({}, "op.addFormField", arguments, ";");
+        }
+        return;
+    case BodyPlan::Kind::Multipart:
+        break;
+    }
+    for (const BodyFieldPlan& field : body.fields) {
+        const std::string name = cppStringLiteral(field.wireName);
+        std::vector<std::string> contentType;
+        if (!field.contentType.empty())
+            contentType.push_back(cppStringLiteral(field.contentType));
+        switch (field.kind) {
+        case BodyFieldPlan::Kind::Field: {
+            std::vector<std::string> arguments{name, "toJsonValue(" + field.name + ")"};
+            arguments.insert(arguments.end(), contentType.begin(), contentType.end());
+            out.call({}, "op.addMultipartField", arguments, ";");
+            break;
+        }
+        case BodyFieldPlan::Kind::JsonPart:
+            writeMaybe(out, field.required, field.name, [&](const std::string& value) {
+                std::vector<std::string> arguments{name, "toJsonValue(" + value + ")"};
+                arguments.insert(arguments.end(), contentType.begin(), contentType.end());
+                out.call({}, "op.addMultipartJsonField", arguments, ";");
+            });
+            break;
+        case BodyFieldPlan::Kind::File:
+            writeMaybe(out, field.required, field.name, [&](const std::string& value) {
+                std::vector<std::string> arguments{name, value};
+                arguments.insert(arguments.end(), contentType.begin(), contentType.end());
+                out.call({}, "op.addMultipartFile", arguments, ";");
+            });
+            break;
+        case BodyFieldPlan::Kind::Files:
+            if (!field.required) {
+                out.open("if (" + field.name + ")");
+            }
+            out.line("for (const auto& item : " + std::string(field.required ? "" : "*") + field.name + ")");
+            out.indent();
+            {
+                std::vector<std::string> arguments{name, "item"};
+                arguments.insert(arguments.end(), contentType.begin(), contentType.end());
+                out.call({}, "op.addMultipartFile", arguments, ";");
+            }
+            out.dedent();
+            if (!field.required)
+                out.close();
+            break;
+        }
+    }
+}
+
+std::string responseCase(const ResponseCasePlan& response) {
+    std::string out = "{" + cppStringLiteral(response.status);
+    if (response.format != BodyFormat::None) {
+        out += ", " + formatName(response.format);
+        if (response.alternative != 0)
+            out += ", " + std::to_string(response.alternative);
+    }
+    return out + "}";
+}
+
+std::string securityRequirement(const OperationPlan& operation, const Plan& plan) {
+    std::string out = "{";
+    for (std::size_t a = 0; a < operation.security.size(); ++a) {
+        out += a ? ", {" : "{";
+        for (std::size_t i = 0; i < operation.security[a].size(); ++i)
+            out += (i ? ", " : "") + std::string("Security::") + plan.securitySchemes[operation.security[a][i]].name;
+        out += "}";
+    }
+    return out + "}";
+}
+
+void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api, const OperationPlan& operation) {
+    std::vector<std::string> defined;
+    for (const Argument& a : arguments(operation, plan))
+        defined.push_back(a.defined);
+    out.call("VOAICall", api.className + "::" + operation.methodName, defined, " {");
+    out.indent();
+    out.call({}, "VOAIOperation op",
+             {"*this", cppStringLiteral(operation.methodName), cppStringLiteral(operation.httpMethod),
+              cppStringLiteral(operation.path)},
+             ";");
+    for (const ParameterPlan& parameter : operation.parameters)
+        writeParameter(out, parameter);
+    if (!operation.security.empty())
+        out.line("op.authorize(" + securityRequirement(operation, plan) + ");");
+    if (operation.body)
+        writeBody(out, *operation.body);
+    if (!operation.accept.empty())
+        out.call({}, "op.setAccept", {cppStringLiteral(operation.accept)}, ";");
+    if (operation.responses.empty()) {
+        out.call({}, "return op.send", {"{}", operation.signalName, "context", "std::move(callback)"}, ";");
+    } else {
+        std::vector<std::string> cases;
+        for (const ResponseCasePlan& response : operation.responses)
+            cases.push_back(responseCase(response));
+        out.bracedList("static constexpr VOAIResponseCase responses[] = ", cases, ";");
+        out.call({}, "return op.send", {"responses", operation.signalName, "context", "std::move(callback)"}, ";");
+    }
+    out.close();
+}
+
+} // namespace
+
+void writeServerList(CodeWriter& out, const std::vector<ServerPlan>& servers) {
+    out.line("VList<VOAIServerConfiguration> servers;");
+    for (const ServerPlan& server : servers) {
+        const std::vector<std::string> head{cppStringLiteral(server.url), cppStringLiteral(server.description)};
+        if (server.variables.empty()) {
+            out.call({}, "servers.emplace_back", {head[0], head[1], "VMap<VString, VOAIServerVariable>()"}, ";");
+            continue;
+        }
+        out.line("{");
+        out.indent();
+        out.line("VMap<VString, VOAIServerVariable> variables;");
+        for (const ServerVariablePlan& variable : server.variables) {
+            std::vector<std::string> values;
+            for (const std::string& value : variable.enumValues)
+                values.push_back(cppStringLiteral(value));
+            std::string allowed = "{";
+            for (std::size_t i = 0; i < values.size(); ++i)
+                allowed += (i ? ", " : "") + values[i];
+            allowed += "}";
+            out.call({}, "variables.emplace",
+                     {cppStringLiteral(variable.name),
+                      "VOAIServerVariable(" + cppStringLiteral(variable.description) + ", " +
+                          cppStringLiteral(variable.defaultValue) + ", " + allowed + ")"},
+                     ";");
+        }
+        out.call({}, "servers.emplace_back", {head[0], head[1], "variables"}, ";");
+        out.close();
+    }
+    out.line("return servers;");
+}
+
+void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFile>& out) {
+    Includes includes;
+    bool variants = false;
+    for (const OperationPlan& operation : api.operations) {
+        for (const ParameterPlan& parameter : operation.parameters)
+            includes.add(parameter.required ? parameter.type : CppType::wrap(CppType::Kind::Optional, parameter.type));
+        if (operation.body) {
+            if (operation.body->fields.empty())
+                includes.add(operation.body->required ? operation.body->type
+                                                      : CppType::wrap(CppType::Kind::Optional, operation.body->type));
+            for (const BodyFieldPlan& field : operation.body->fields)
+                includes.add(field.required ? field.type : CppType::wrap(CppType::Kind::Optional, field.type));
+        }
+        for (const auto* types : {&operation.valueTypes, &operation.errorTypes}) {
+            for (const CppType& type : *types)
+                includes.add(type);
+            variants = variants || types->size() > 1;
+        }
+    }
+    // Callers use every model they get whole.
+    includes.models.insert(includes.declared.begin(), includes.declared.end());
+    includes.declared.clear();
+    includes.runtime.insert("VOAICall.h");
+    includes.runtime.insert("VOAIResult.h");
+    includes.platform.insert("VSignal.h");
+    if (variants)
+        includes.standard.insert("variant");
+
+    const std::string what = api.tag.empty() ? "The operations without a tag."
+                                             : "The operations of the tag \"" + commentText(api.tag) + "\".";
+    CodeWriter h;
+    writeBanner(h, plan, what);
+    h.line("#pragma once");
+    h.line();
+    h.line("#include \"" + plan.baseClassName + ".h\"");
+    writeIncludes(h, includes, plan, "models/");
+    openNamespace(h, plan);
+    std::string classComment = commentText(api.comment);
+    classComment += std::string(classComment.empty() ? "" : "\n") +
+                    "Each operation returns at once; its result arrives from the event loop through its signal "
+                    "and the caller's callable.";
+    h.comment(classComment);
+    h.open("class " + api.className + " : public " + plan.baseClassName);
+    h.dedent();
+    h.line("public:");
+    h.indent();
+    h.line("explicit " + api.className + "(VObject* parent = nullptr);");
+    h.line();
+    for (const OperationPlan& operation : api.operations)
+        h.declaration("using " + operation.resultName + " =", resultType(operation, plan) + ";");
+    for (const OperationPlan& operation : api.operations) {
+        h.line();
+        std::string comment = commentText(operation.comment);
+        if (operation.source->deprecated)
+            comment += std::string(comment.empty() ? "" : "\n") + "Deprecated.";
+        comment += std::string(comment.empty() ? "" : "\n") + operation.httpMethod + " " + commentText(operation.path);
+        h.comment(comment);
+        std::vector<std::string> declared;
+        for (const Argument& a : arguments(operation, plan))
+            declared.push_back(a.declared);
+        h.call("VessaOpenApiCommon::VOAICall", operation.methodName, declared, ";");
+    }
+    h.line();
+    for (const OperationPlan& operation : api.operations)
+        h.line("VSignal<" + operation.resultName + "> " + operation.signalName + ";");
+    h.close(";");
+    closeNamespace(h, plan);
+    out.push_back({api.className + ".h", h.text()});
+
+    CodeWriter c;
+    writeBanner(c, plan, what);
+    c.line("#include \"" + api.className + ".h\"");
+    c.line();
+    c.line("#include <VessaOpenApiCommon/VOAIContainerConversions.h>");
+    c.line("#include <VessaOpenApiCommon/VOAIOperation.h>");
+    c.line();
+    c.line("using namespace VessaOpenApiCommon;");
+    openNamespace(c, plan);
+    bool ownServers = false;
+    bool defaultServers = false;
+    for (const OperationPlan& operation : api.operations)
+        (operation.servers.empty() ? defaultServers : ownServers) = true;
+    if (ownServers) {
+        c.line("namespace {");
+        for (const OperationPlan& operation : api.operations) {
+            if (operation.servers.empty())
+                continue;
+            c.line();
+            c.comment("The servers of " + operation.methodName + ".");
+            c.open("VList<VOAIServerConfiguration> " + operation.methodName + "Servers()");
+            writeServerList(c, operation.servers);
+            c.close();
+        }
+        c.line();
+        c.line("} // namespace");
+        c.line();
+    }
+    c.open(api.className + "::" + api.className + "(VObject* parent) : " + plan.baseClassName + "(parent)");
+    if (defaultServers)
+        c.line("const VList<VOAIServerConfiguration> servers = defaultServers();");
+    for (const OperationPlan& operation : api.operations) {
+        const std::string servers = operation.servers.empty() ? "servers" : operation.methodName + "Servers()";
+        c.call({}, "setServersForOperation", {cppStringLiteral(operation.methodName), servers}, ";");
+    }
+    c.close();
+    for (const OperationPlan& operation : api.operations) {
+        c.line();
+        writeOperation(c, plan, api, operation);
+    }
+    closeNamespace(c, plan);
+    out.push_back({api.className + ".cpp", c.text()});
+}
+
+} // namespace VessaOpenApiGen

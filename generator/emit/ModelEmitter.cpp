@@ -1,0 +1,308 @@
+#include "emit/ModelEmitter.h"
+
+#include "emit/FileLayout.h"
+#include "emit/TypeNames.h"
+#include "plan/CppLiteral.h"
+
+namespace VessaOpenApiGen {
+
+namespace {
+
+std::string whatComment(const ModelPlan& model) {
+    std::string raw = model.schema->name;
+    if (raw.size() > 80)
+        raw.resize(80);
+    return "The schema \"" + commentText(raw) + "\".";
+}
+
+void writeClassComment(CodeWriter& out, const ModelPlan& model, std::string_view kind) {
+    std::string text = commentText(model.comment);
+    if (!kind.empty())
+        text += std::string(text.empty() ? "" : "\n") + std::string(kind);
+    if (!text.empty())
+        out.comment(text);
+}
+
+// Forward declarations of the models held through lists and boxes.
+void writeDeclarations(CodeWriter& out, const Plan& plan, const Includes& includes) {
+    if (includes.declared.empty())
+        return;
+    std::set<std::string> names;
+    for (std::size_t model : includes.declared)
+        names.insert(plan.models[model].className);
+    for (const std::string& name : names)
+        out.line("class " + name + ";");
+    out.line();
+}
+
+// The headers of the declared models, after the class: whoever includes this header gets them
+// whole. Cycles among these includes end at the header already being read.
+void writeLateIncludes(CodeWriter& out, const Plan& plan, const Includes& includes) {
+    if (includes.declared.empty())
+        return;
+    std::set<std::string> lines;
+    for (std::size_t model : includes.declared)
+        lines.insert("#include \"" + plan.models[model].className + ".h\"");
+    out.blank();
+    for (const std::string& text : lines)
+        out.line(text);
+}
+
+std::string initializer(const Plan& plan, const PropertyPlan& property) {
+    if (!property.initializer.empty())
+        return property.initializer;
+    if (property.initialEnumValue.empty())
+        return {};
+    const CppType* type = &property.type;
+    while (type->isWrapper())
+        type = &type->inner();
+    if (type->kind != CppType::Kind::Model)
+        return {};
+    const ModelPlan& model = plan.models[type->model];
+    for (const EnumValuePlan& value : model.values) {
+        if (value.wire == property.initialEnumValue)
+            return model.className + "::Value::" + value.name;
+    }
+    return {};
+}
+
+// Models held through a list or a box are only declared before the class when they refer back to
+// it (their headers include this one); the others are included whole like the rest.
+void settleIncludes(Includes& includes, std::size_t self, const std::vector<std::size_t>& groups) {
+    includes.settle();
+    includes.models.erase(self);
+    includes.declared.erase(self);
+    for (auto it = includes.declared.begin(); it != includes.declared.end();) {
+        if (groups[*it] != groups[self]) {
+            includes.models.insert(*it);
+            it = includes.declared.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size_t>& groups,
+                std::vector<GeneratedFile>& out) {
+    const ModelPlan& model = plan.models[index];
+    Includes includes;
+    for (const PropertyPlan& property : model.properties)
+        includes.add(property.type);
+    if (model.additionalProperties)
+        includes.add(CppType::wrap(CppType::Kind::Map, *model.additionalProperties));
+    settleIncludes(includes, index, groups);
+    includes.runtime.insert("VOAIModel.h");
+
+    CodeWriter h;
+    writeBanner(h, plan, whatComment(model));
+    h.line("#pragma once");
+    writeIncludes(h, includes, plan, "");
+    openNamespace(h, plan);
+    writeDeclarations(h, plan, includes);
+    writeClassComment(h, model, "");
+    h.open("class " + model.className + " : public VessaOpenApiCommon::VOAIModel");
+    h.dedent();
+    h.line("public:");
+    h.indent();
+    for (const PropertyPlan& property : model.properties) {
+        if (!property.comment.empty())
+            h.comment(commentText(property.comment));
+        const std::string value = initializer(plan, property);
+        h.declaration(spellType(property.type, plan, Spelling::Header),
+                      property.name + (value.empty() ? "" : " = " + value) + ";");
+    }
+    if (model.additionalProperties) {
+        h.comment("The members beside the named ones.");
+        h.declaration(spellType(CppType::wrap(CppType::Kind::Map, *model.additionalProperties), plan,
+                                Spelling::Header),
+                      "additionalProperties;");
+    }
+    h.line();
+    h.line("VJsonObject asJsonObject() const override;");
+    h.line("void fromJsonObject(const VJsonObject& json) override;");
+    h.close(";");
+    closeNamespace(h, plan);
+    writeLateIncludes(h, plan, includes);
+    out.push_back({"models/" + model.className + ".h", h.text()});
+
+    CodeWriter c;
+    writeBanner(c, plan, whatComment(model));
+    c.line("#include \"" + model.className + ".h\"");
+    c.line();
+    c.line("using namespace VessaOpenApiCommon;");
+    openNamespace(c, plan);
+    c.open("VJsonObject " + model.className + "::asJsonObject() const");
+    c.line("VJsonObject json;");
+    for (const PropertyPlan& property : model.properties)
+        c.call({}, "writeJsonMember", {"json", cppStringLiteral(property.wireName), property.name}, ";");
+    if (model.additionalProperties)
+        c.line("writeAdditionalProperties(json, additionalProperties);");
+    c.line("return json;");
+    c.close();
+    c.line();
+    c.open("void " + model.className + "::fromJsonObject(const VJsonObject& json)");
+    if (model.additionalProperties) {
+        std::vector<std::string> named;
+        for (const PropertyPlan& property : model.properties)
+            named.push_back(cppStringLiteral(property.wireName));
+        c.bracedList("static constexpr std::string_view kNamed[] = ", named, ";");
+    }
+    bool first = true;
+    for (const PropertyPlan& property : model.properties) {
+        const std::string read = property.required ? "readRequiredJsonMember" : "readJsonMember";
+        const std::vector<std::string> arguments = {"json", cppStringLiteral(property.wireName), property.name};
+        if (first)
+            c.call({}, "bool ok = " + read, arguments, ";");
+        else
+            c.call({}, "ok = " + read, arguments, " && ok;");
+        first = false;
+    }
+    if (model.additionalProperties)
+        c.line("ok = readAdditionalProperties(json, kNamed, additionalProperties) && ok;");
+    c.line("setValid(ok);");
+    c.close();
+    closeNamespace(c, plan);
+    out.push_back({"models/" + model.className + ".cpp", c.text()});
+}
+
+void emitEnum(const Plan& plan, const ModelPlan& model, std::vector<GeneratedFile>& out) {
+    const bool strings = model.kind == ModelPlan::Kind::StringEnum;
+    const std::string base = strings ? "VOAIStringEnum" : "VOAIIntegerEnum";
+
+    CodeWriter h;
+    writeBanner(h, plan, whatComment(model));
+    h.line("#pragma once");
+    h.line();
+    h.line("#include <VessaOpenApiCommon/VOAIOpenEnum.h>");
+    openNamespace(h, plan);
+    writeClassComment(h, model,
+                      "An open enumeration: a value the description does not list is kept and sent back as it "
+                      "came.");
+    h.open("class " + model.className + " : public VessaOpenApiCommon::" + base);
+    h.dedent();
+    h.line("public:");
+    h.indent();
+    std::vector<std::string> enumerators{"Unknown = -1"};
+    for (const EnumValuePlan& value : model.values)
+        enumerators.push_back(value.name);
+    h.bracedList("enum class Value ", enumerators, ";", CodeWriter::Braces::Spaced);
+    h.line();
+    h.line(model.className + "();");
+    h.line(model.className + "(Value value);");
+    h.line("Value value() const { return static_cast<Value>(index()); }");
+    h.close(";");
+    closeNamespace(h, plan);
+    out.push_back({"models/" + model.className + ".h", h.text()});
+
+    CodeWriter c;
+    writeBanner(c, plan, whatComment(model));
+    c.line("#include \"" + model.className + ".h\"");
+    c.line();
+    c.line(strings ? "#include <string_view>" : "#include <cstdint>");
+    c.line();
+    c.line("using namespace VessaOpenApiCommon;");
+    openNamespace(c, plan);
+    c.line("namespace {");
+    std::vector<std::string> values;
+    for (const EnumValuePlan& value : model.values)
+        values.push_back(strings ? cppStringLiteral(value.wire) : value.wire);
+    const std::string element = strings ? "std::string_view" : "std::int64_t";
+    if (values.empty())
+        c.line("constexpr std::span<const " + element + "> kValues;");
+    else
+        c.bracedList("constexpr " + element + " kValues[] = ", values, ";");
+    c.line("} // namespace");
+    c.line();
+    c.line(model.className + "::" + model.className + "() : " + base + "(kValues) {}");
+    c.line();
+    c.call({}, model.className + "::" + model.className, {"Value value"},
+           " : " + base + "(kValues, static_cast<int>(value)) {}");
+    closeNamespace(c, plan);
+    out.push_back({"models/" + model.className + ".cpp", c.text()});
+}
+
+void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_t>& groups,
+               std::vector<GeneratedFile>& out) {
+    const ModelPlan& model = plan.models[index];
+    Includes includes;
+    for (const CppType& alternative : model.alternatives)
+        includes.add(alternative);
+    settleIncludes(includes, index, groups);
+    includes.runtime.insert("VOAIOneOf.h");
+    std::string alternatives;
+    for (const CppType& alternative : model.alternatives)
+        alternatives += (alternatives.empty() ? "" : ", ") + spellType(alternative, plan, Spelling::Header);
+    const bool discriminated = !model.discriminatorProperty.empty();
+
+    CodeWriter h;
+    writeBanner(h, plan, whatComment(model));
+    h.line("#pragma once");
+    writeIncludes(h, includes, plan, "");
+    openNamespace(h, plan);
+    writeDeclarations(h, plan, includes);
+    writeClassComment(h, model,
+                      discriminated ? "One of the alternatives, chosen by the discriminator property \"" +
+                                          commentText(model.discriminatorProperty) +
+                                          "\", else by shape; a value none of them fits is kept as JSON."
+                                    : "One of the alternatives, chosen by shape; a value none of them fits is "
+                                      "kept as JSON.");
+    h.open("class " + model.className + " : public VessaOpenApiCommon::VOAIOneOf<" + alternatives + ">");
+    h.dedent();
+    h.line("public:");
+    h.indent();
+    h.line("using VOAIOneOf::VOAIOneOf;");
+    if (discriminated) {
+        h.line();
+        h.line("const VessaOpenApiCommon::VOAIDiscriminator* discriminator() const override;");
+    }
+    h.close(";");
+    closeNamespace(h, plan);
+    writeLateIncludes(h, plan, includes);
+    out.push_back({"models/" + model.className + ".h", h.text()});
+
+    CodeWriter c;
+    writeBanner(c, plan, whatComment(model));
+    c.line("#include \"" + model.className + ".h\"");
+    if (discriminated) {
+        c.line();
+        c.line("using namespace VessaOpenApiCommon;");
+        openNamespace(c, plan);
+        c.line("namespace {");
+        std::vector<std::string> mapping;
+        for (const auto& [value, alternative] : model.mapping)
+            mapping.push_back("{" + cppStringLiteral(value) + ", " + std::to_string(alternative) + "}");
+        if (mapping.empty())
+            c.line("constexpr std::span<const VOAIDiscriminatorMapping> kMapping;");
+        else
+            c.bracedList("constexpr VOAIDiscriminatorMapping kMapping[] = ", mapping, ";");
+        c.line("} // namespace");
+        c.line();
+        c.open("const VOAIDiscriminator* " + model.className + "::discriminator() const");
+        c.line("static constexpr VOAIDiscriminator kDiscriminator{" + cppStringLiteral(model.discriminatorProperty) +
+               ", kMapping};");
+        c.line("return &kDiscriminator;");
+        c.close();
+        closeNamespace(c, plan);
+    }
+    out.push_back({"models/" + model.className + ".cpp", c.text()});
+}
+
+} // namespace
+
+void emitModel(const Plan& plan, std::size_t index, const std::vector<std::size_t>& groups,
+               std::vector<GeneratedFile>& out) {
+    switch (plan.models[index].kind) {
+    case ModelPlan::Kind::Object:
+        emitObject(plan, index, groups, out);
+        break;
+    case ModelPlan::Kind::StringEnum:
+    case ModelPlan::Kind::IntegerEnum:
+        emitEnum(plan, plan.models[index], out);
+        break;
+    case ModelPlan::Kind::OneOf:
+        emitOneOf(plan, index, groups, out);
+        break;
+    }
+}
+
+} // namespace VessaOpenApiGen

@@ -1,0 +1,124 @@
+#include "emit/ProjectEmitter.h"
+
+#include "emit/ApiEmitter.h"
+#include "emit/FileLayout.h"
+#include "plan/CppLiteral.h"
+
+namespace VessaOpenApiGen {
+
+namespace {
+
+std::string schemeFactory(const SecuritySchemePlan& scheme) {
+    switch (scheme.kind) {
+    case SecuritySchemePlan::Kind::Basic:
+        return "basic";
+    case SecuritySchemePlan::Kind::Bearer:
+        return "bearer";
+    case SecuritySchemePlan::Kind::ApiKey:
+        break;
+    }
+    return "apiKey";
+}
+
+std::string locationName(ParameterLocation location) {
+    switch (location) {
+    case ParameterLocation::Query:
+        return "VessaOpenApiCommon::VOAIParameterLocation::Query";
+    case ParameterLocation::Cookie:
+        return "VessaOpenApiCommon::VOAIParameterLocation::Cookie";
+    default:
+        return "VessaOpenApiCommon::VOAIParameterLocation::Header";
+    }
+}
+
+} // namespace
+
+void emitBaseClass(const Plan& plan, std::vector<GeneratedFile>& out) {
+    const std::string what = "The base of the API classes: the description's servers and security schemes.";
+    CodeWriter h;
+    writeBanner(h, plan, what);
+    h.line("#pragma once");
+    h.line();
+    h.line("#include <VessaOpenApiCommon/VOAIBaseApi.h>");
+    if (!plan.securitySchemes.empty())
+        h.line("#include <VessaOpenApiCommon/VOAISecurity.h>");
+    h.line("#include <VessaOpenApiCommon/VOAIServerConfiguration.h>");
+    h.line();
+    h.line("#include <VessaCore/VContainers.h>");
+    openNamespace(h, plan);
+    h.open("class " + plan.baseClassName + " : public VessaOpenApiCommon::VOAIBaseApi");
+    h.dedent();
+    h.line("public:");
+    h.indent();
+    h.line("using VOAIBaseApi::VOAIBaseApi;");
+    h.line();
+    h.comment("The description's servers, in its order; the operations that list none of their own use them.");
+    h.line("static VList<VessaOpenApiCommon::VOAIServerConfiguration> defaultServers();");
+    if (!plan.securitySchemes.empty()) {
+        h.line();
+        h.dedent();
+        h.line("protected:");
+        h.indent();
+        h.comment("The security schemes, by their names in the description.");
+        h.open("struct Security");
+        for (const SecuritySchemePlan& scheme : plan.securitySchemes) {
+            std::vector<std::string> arguments{cppStringLiteral(scheme.wireName)};
+            if (scheme.kind == SecuritySchemePlan::Kind::ApiKey) {
+                arguments.push_back(locationName(scheme.location));
+                arguments.push_back(cppStringLiteral(scheme.parameterName));
+            }
+            h.call({}, "static constexpr auto " + scheme.name + " = VessaOpenApiCommon::VOAISecurityScheme::" +
+                           schemeFactory(scheme),
+                   arguments, ";");
+        }
+        h.close(";");
+    }
+    h.close(";");
+    closeNamespace(h, plan);
+    out.push_back({plan.baseClassName + ".h", h.text()});
+
+    CodeWriter c;
+    writeBanner(c, plan, what);
+    c.line("#include \"" + plan.baseClassName + ".h\"");
+    c.line();
+    c.line("using namespace VessaOpenApiCommon;");
+    openNamespace(c, plan);
+    c.open("VList<VOAIServerConfiguration> " + plan.baseClassName + "::defaultServers()");
+    writeServerList(c, plan.servers);
+    c.close();
+    closeNamespace(c, plan);
+    out.push_back({plan.baseClassName + ".cpp", c.text()});
+}
+
+void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources, std::vector<GeneratedFile>& out) {
+    const std::string& name = plan.libraryName;
+    CodeWriter banner;
+    writeBanner(banner, plan,
+                "The client as a library over the installed VessaOpenApiCommon package (or over its target when "
+                "this folder is part of a project that has it).");
+    // The same lines as a CMake comment: "# " for "// ".
+    const std::string& text = banner.text();
+    std::string cmake;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        cmake += "#" + text.substr(start + 2, end - start - 2) + "\n";
+        start = end + 1;
+    }
+    cmake += "cmake_minimum_required(VERSION 3.20)\n";
+    cmake += "project(" + name + " LANGUAGES CXX)\n\n";
+    cmake += "if(NOT TARGET VessaOpenApiCommon::VessaOpenApiCommon)\n";
+    cmake += "  find_package(VessaOpenApiCommon CONFIG REQUIRED)\n";
+    cmake += "endif()\n\n";
+    cmake += "add_library(" + name;
+    for (const std::string& source : sources)
+        cmake += "\n  " + source;
+    cmake += ")\n";
+    cmake += "target_compile_features(" + name + " PUBLIC cxx_std_20)\n";
+    cmake += "set_target_properties(" + name + " PROPERTIES CXX_EXTENSIONS OFF)\n";
+    cmake += "target_include_directories(" + name + " PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n";
+    cmake += "target_link_libraries(" + name + " PUBLIC VessaOpenApiCommon::VessaOpenApiCommon)\n";
+    out.push_back({"CMakeLists.txt", cmake});
+}
+
+} // namespace VessaOpenApiGen

@@ -1,0 +1,36 @@
+// TypeNames: how the emitter spells a planned type, and which headers and models it needs. Headers
+// spell the runtime's names in full (VessaOpenApiCommon::VOAIBox<T>); sources, which use the
+// runtime's namespace, spell them short.
+// Thread-safety: pure functions.
+#pragma once
+
+#include "emit/CodeWriter.h"
+#include "plan/Plan.h"
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+namespace VessaOpenApiGen {
+
+enum class Spelling { Header, Source };
+
+std::string spellType(const CppType& type, const Plan& plan, Spelling spelling);
+
+// What a file's declarations use.
+struct Includes {
+    std::set<std::string> runtime;  // <VessaOpenApiCommon/...>
+    std::set<std::string> platform; // <VessaCore/...>
+    std::set<std::string> standard; // <cstdint>, ...
+    std::set<std::size_t> models;   // needed whole: included at the top
+    std::set<std::size_t> declared; // held through a list or a box: declared at the top, included at the end
+
+    void add(const CppType& type);
+    // The models needed whole win over those only declared.
+    void settle();
+};
+
+// The include blocks of `includes` (models as "<prefix><Class>.h"), each block sorted.
+void writeIncludes(CodeWriter& out, const Includes& includes, const Plan& plan, const std::string& modelPrefix);
+
+} // namespace VessaOpenApiGen
