@@ -56,21 +56,27 @@ std::vector<Argument> arguments(const OperationPlan& operation, const Plan& plan
     return out;
 }
 
-std::string resultType(const OperationPlan& operation, const Plan& plan) {
-    const auto spell = [&](const std::vector<CppType>& types) {
+// The template arguments of the operation's VOAIResult: one type, or the alias of the variant of
+// several.
+std::vector<std::string> resultArguments(const OperationPlan& operation, const Plan& plan) {
+    const auto spell = [&](const std::vector<CppType>& types, const std::string& alias) {
         if (types.empty())
             return std::string("VessaOpenApiCommon::VOAINoContent");
-        if (types.size() == 1)
-            return spellType(types.front(), plan, Spelling::Header);
-        std::string out = "std::variant<";
-        for (std::size_t i = 0; i < types.size(); ++i)
-            out += (i ? ", " : "") + spellType(types[i], plan, Spelling::Header);
-        return out + ">";
+        return types.size() == 1 ? spellType(types.front(), plan, Spelling::Header) : alias;
     };
-    std::string out = "VessaOpenApiCommon::VOAIResult<" + spell(operation.valueTypes);
+    std::vector<std::string> out{spell(operation.valueTypes, operation.valueName)};
     if (!operation.errorTypes.empty())
-        out += ", " + spell(operation.errorTypes);
-    return out + ">";
+        out.push_back(spell(operation.errorTypes, operation.errorName));
+    return out;
+}
+
+void writeVariantAlias(CodeWriter& out, const std::string& name, const std::vector<CppType>& types, const Plan& plan) {
+    if (name.empty())
+        return;
+    std::vector<std::string> alternatives;
+    for (const CppType& type : types)
+        alternatives.push_back(spellType(type, plan, Spelling::Header));
+    out.alias(name, "std::variant", alternatives);
 }
 
 std::string styleName(ParameterStyle style) {
@@ -265,22 +271,33 @@ std::string responseCase(const ResponseCasePlan& response) {
     return out + "}";
 }
 
-std::string securityRequirement(const OperationPlan& operation, const Plan& plan) {
-    std::string out = "{";
-    for (std::size_t a = 0; a < operation.security.size(); ++a) {
-        out += a ? ", {" : "{";
-        for (std::size_t i = 0; i < operation.security[a].size(); ++i)
-            out += (i ? ", " : "") + std::string("Security::") + plan.securitySchemes[operation.security[a][i]].name;
-        out += "}";
+// op.authorize({{Security::a, Security::b}, {Security::c}}), an alternative per line when too long.
+void writeSecurity(CodeWriter& out, const OperationPlan& operation, const Plan& plan) {
+    std::vector<std::string> alternatives;
+    for (const std::vector<std::size_t>& alternative : operation.security) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < alternative.size(); ++i)
+            text += (i ? ", " : "") + std::string("Security::") + plan.securitySchemes[alternative[i]].name;
+        alternatives.push_back(text + "}");
     }
-    return out + "}";
+    std::string whole = "op.authorize({";
+    for (std::size_t i = 0; i < alternatives.size(); ++i)
+        whole += (i ? ", " : "") + alternatives[i];
+    whole += "});";
+    if (4 + whole.size() <= CodeWriter::kColumnLimit) {
+        out.line(whole);
+        return;
+    }
+    for (std::size_t i = 0; i < alternatives.size(); ++i)
+        out.line((i ? std::string(14, ' ') : std::string("op.authorize({")) + alternatives[i] +
+                 (i + 1 == alternatives.size() ? "});" : ","));
 }
 
 void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api, const OperationPlan& operation) {
     std::vector<std::string> defined;
     for (const Argument& a : arguments(operation, plan))
         defined.push_back(a.defined);
-    out.call("VOAICall", api.className + "::" + operation.methodName, defined, " {");
+    out.call("VOAICall", api.className + "::" + operation.methodName, defined, " {", CodeWriter::Kind::Declaration);
     out.indent();
     out.call({}, "VOAIOperation op",
              {"*this", cppStringLiteral(operation.methodName), cppStringLiteral(operation.httpMethod),
@@ -289,7 +306,7 @@ void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api, 
     for (const ParameterPlan& parameter : operation.parameters)
         writeParameter(out, parameter);
     if (!operation.security.empty())
-        out.line("op.authorize(" + securityRequirement(operation, plan) + ");");
+        writeSecurity(out, operation, plan);
     if (operation.body)
         writeBody(out, *operation.body);
     if (!operation.accept.empty())
@@ -327,11 +344,8 @@ void writeServerList(CodeWriter& out, const std::vector<ServerPlan>& servers) {
             for (std::size_t i = 0; i < values.size(); ++i)
                 allowed += (i ? ", " : "") + values[i];
             allowed += "}";
-            out.call({}, "variables.emplace",
-                     {cppStringLiteral(variable.name),
-                      "VOAIServerVariable(" + cppStringLiteral(variable.description) + ", " +
-                          cppStringLiteral(variable.defaultValue) + ", " + allowed + ")"},
-                     ";");
+            out.call({}, "variables[" + cppStringLiteral(variable.name) + "] = VOAIServerVariable",
+                     {cppStringLiteral(variable.description), cppStringLiteral(variable.defaultValue), allowed}, ";");
         }
         out.call({}, "servers.emplace_back", {head[0], head[1], "variables"}, ";");
         out.close();
@@ -381,14 +395,17 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
                     "Each operation returns at once; its result arrives from the event loop through its signal "
                     "and the caller's callable.";
     h.comment(classComment);
-    h.open("class " + api.className + " : public " + plan.baseClassName);
+    h.classHead(api.className, plan.baseClassName);
     h.dedent();
     h.line("public:");
     h.indent();
     h.line("explicit " + api.className + "(VObject* parent = nullptr);");
     h.line();
-    for (const OperationPlan& operation : api.operations)
-        h.declaration("using " + operation.resultName + " =", resultType(operation, plan) + ";");
+    for (const OperationPlan& operation : api.operations) {
+        writeVariantAlias(h, operation.valueName, operation.valueTypes, plan);
+        writeVariantAlias(h, operation.errorName, operation.errorTypes, plan);
+        h.alias(operation.resultName, "VessaOpenApiCommon::VOAIResult", resultArguments(operation, plan));
+    }
     for (const OperationPlan& operation : api.operations) {
         h.line();
         std::string comment = commentText(operation.comment);
@@ -399,11 +416,11 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
         std::vector<std::string> declared;
         for (const Argument& a : arguments(operation, plan))
             declared.push_back(a.declared);
-        h.call("VessaOpenApiCommon::VOAICall", operation.methodName, declared, ";");
+        h.call("VessaOpenApiCommon::VOAICall", operation.methodName, declared, ";", CodeWriter::Kind::Declaration);
     }
     h.line();
     for (const OperationPlan& operation : api.operations)
-        h.line("VSignal<" + operation.resultName + "> " + operation.signalName + ";");
+        h.declaration("VSignal<" + operation.resultName + ">", operation.signalName);
     h.close(";");
     closeNamespace(h, plan);
     out.push_back({api.className + ".h", h.text()});
@@ -436,7 +453,8 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
         c.line("} // namespace");
         c.line();
     }
-    c.open(api.className + "::" + api.className + "(VObject* parent) : " + plan.baseClassName + "(parent)");
+    c.constructor(api.className + "::" + api.className, {"VObject* parent"}, plan.baseClassName + "(parent)", " {");
+    c.indent();
     if (defaultServers)
         c.line("const VList<VOAIServerConfiguration> servers = defaultServers();");
     for (const OperationPlan& operation : api.operations) {

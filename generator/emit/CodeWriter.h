@@ -6,6 +6,7 @@
 // Thread-safety: one writer per file being written.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,17 +32,32 @@ public:
     // made safe for a comment first (see commentText).
     void comment(std::string_view text);
 
-    // `head(arguments)tail` on one line when it fits, else with the arguments packed onto lines
-    // aligned after the parenthesis; `returnType` (may be empty) goes before head, and on a line
-    // of its own when the arguments fit no other way.
+    // `returnType head(arguments)tail` on one line when it fits, else in the layout the format
+    // prefers: arguments packed onto lines aligned after the parenthesis, the return type on a
+    // line of its own, or a break after the parenthesis with the arguments packed one step in,
+    // whichever costs least (a return type on its own line costs about three breaks between
+    // arguments; a break after the parenthesis of a declaration six, of a call two).
+    enum class Kind { Call, Declaration, Template };
     void call(std::string_view returnType, std::string_view head, const std::vector<std::string>& arguments,
-              std::string_view tail);
+              std::string_view tail, Kind kind = Kind::Call);
 
-    // `type name tail` (tail: ";" or " = value;"), with the name on the next line when too long.
-    void declaration(std::string_view type, std::string_view nameAndTail);
+    // `head(arguments) : initializer` and `body` (" {" or " {}"), the initializer on a line of its own
+    // when it does not fit.
+    void constructor(std::string_view head, const std::vector<std::string>& arguments,
+                     std::string_view initializer, std::string_view body);
+    // `class name : public base<arguments> {` (no template arguments when empty), the base on a line
+    // of its own when it does not fit; then one level deeper, as open() does.
+    void classHead(std::string_view name, std::string_view base, const std::vector<std::string>& arguments = {});
 
-    // `head{items}tail` on one line when it fits, else one item per line with a trailing comma.
-    // Initializer lists have no spaces inside their braces; enumerations have.
+    // `using name = head<arguments>;`, broken after "=" or between the template arguments.
+    void alias(std::string_view name, std::string_view head, const std::vector<std::string>& arguments);
+
+    // `type name;` or `type name = value;`: broken after "=" when too long, else before the name.
+    void declaration(std::string_view type, std::string_view name, std::string_view value = {});
+
+    // `head{items}tail` on one line when it fits, else with a trailing comma: one item per line,
+    // or in columns when there are five items or more, as the format lays out such lists.
+    // Initializer lists have no spaces inside their braces; enumerations have, and never columns.
     enum class Braces { Tight, Spaced };
     void bracedList(std::string_view head, const std::vector<std::string>& items, std::string_view tail,
                     Braces braces = Braces::Tight);
@@ -49,11 +65,20 @@ public:
     const std::string& text() const { return m_text; }
 
 private:
+    struct Layout {
+        int cost;
+        std::vector<std::string> lines; // relative to the current indentation
+    };
+    // The cheapest layout of a call that fits, if any.
+    std::optional<Layout> layoutCall(std::string_view returnType, std::string_view head,
+                                     const std::vector<std::string>& arguments, std::string_view tail,
+                                     Kind kind) const;
     std::size_t indentWidth() const { return static_cast<std::size_t>(m_depth) * 4; }
-    // Packs the arguments after `first` (the text up to and including "("), continuing lines at
-    // `column`; false when one does not fit.
+    // Packs the arguments after `first` (the text up to and including the opening bracket),
+    // continuing lines at `column`; false when one does not fit.
     bool packed(const std::string& first, std::size_t column, const std::vector<std::string>& arguments,
-                std::string_view tail, std::vector<std::string>& lines) const;
+                std::string_view close, std::vector<std::string>& lines) const;
+    void columns(const std::vector<std::string>& items);
 
     std::string m_text;
     int m_depth = 0;

@@ -48,6 +48,11 @@ void writeLateIncludes(CodeWriter& out, const Plan& plan, const Includes& includ
         out.line(text);
 }
 
+// A member as the generated functions name it: through this-> where a local of theirs has its name.
+std::string member(const std::string& name) {
+    return name == "json" || name == "ok" || name == "kNamed" ? "this->" + name : name;
+}
+
 std::string initializer(const Plan& plan, const PropertyPlan& property) {
     if (!property.initializer.empty())
         return property.initializer;
@@ -100,7 +105,7 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     openNamespace(h, plan);
     writeDeclarations(h, plan, includes);
     writeClassComment(h, model, "");
-    h.open("class " + model.className + " : public VessaOpenApiCommon::VOAIModel");
+    h.classHead(model.className, "VessaOpenApiCommon::VOAIModel");
     h.dedent();
     h.line("public:");
     h.indent();
@@ -108,14 +113,13 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
         if (!property.comment.empty())
             h.comment(commentText(property.comment));
         const std::string value = initializer(plan, property);
-        h.declaration(spellType(property.type, plan, Spelling::Header),
-                      property.name + (value.empty() ? "" : " = " + value) + ";");
+        h.declaration(spellType(property.type, plan, Spelling::Header), property.name, value);
     }
     if (model.additionalProperties) {
         h.comment("The members beside the named ones.");
         h.declaration(spellType(CppType::wrap(CppType::Kind::Map, *model.additionalProperties), plan,
                                 Spelling::Header),
-                      "additionalProperties;");
+                      "additionalProperties");
     }
     h.line();
     h.line("VJsonObject asJsonObject() const override;");
@@ -131,16 +135,19 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     c.line();
     c.line("using namespace VessaOpenApiCommon;");
     openNamespace(c, plan);
-    c.open("VJsonObject " + model.className + "::asJsonObject() const");
+    c.call("VJsonObject", model.className + "::asJsonObject", {}, " const {", CodeWriter::Kind::Declaration);
+    c.indent();
     c.line("VJsonObject json;");
     for (const PropertyPlan& property : model.properties)
-        c.call({}, "writeJsonMember", {"json", cppStringLiteral(property.wireName), property.name}, ";");
+        c.call({}, "writeJsonMember", {"json", cppStringLiteral(property.wireName), member(property.name)}, ";");
     if (model.additionalProperties)
         c.line("writeAdditionalProperties(json, additionalProperties);");
     c.line("return json;");
     c.close();
     c.line();
-    c.open("void " + model.className + "::fromJsonObject(const VJsonObject& json)");
+    c.call("void", model.className + "::fromJsonObject", {"const VJsonObject& json"}, " {",
+           CodeWriter::Kind::Declaration);
+    c.indent();
     if (model.additionalProperties) {
         std::vector<std::string> named;
         for (const PropertyPlan& property : model.properties)
@@ -150,15 +157,14 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     bool first = true;
     for (const PropertyPlan& property : model.properties) {
         const std::string read = property.required ? "readRequiredJsonMember" : "readJsonMember";
-        const std::vector<std::string> arguments = {"json", cppStringLiteral(property.wireName), property.name};
-        if (first)
-            c.call({}, "bool ok = " + read, arguments, ";");
-        else
-            c.call({}, "ok = " + read, arguments, " && ok;");
+        const std::vector<std::string> arguments = {"json", cppStringLiteral(property.wireName),
+                                                    member(property.name)};
+        c.call({}, (first ? "bool ok = " : "ok &= ") + read, arguments, ";");
         first = false;
     }
     if (model.additionalProperties)
-        c.line("ok = readAdditionalProperties(json, kNamed, additionalProperties) && ok;");
+        c.line(std::string(model.properties.empty() ? "bool ok = " : "ok &= ") +
+               "readAdditionalProperties(json, kNamed, additionalProperties);");
     c.line("setValid(ok);");
     c.close();
     closeNamespace(c, plan);
@@ -178,7 +184,7 @@ void emitEnum(const Plan& plan, const ModelPlan& model, std::vector<GeneratedFil
     writeClassComment(h, model,
                       "An open enumeration: a value the description does not list is kept and sent back as it "
                       "came.");
-    h.open("class " + model.className + " : public VessaOpenApiCommon::" + base);
+    h.classHead(model.className, "VessaOpenApiCommon::" + base);
     h.dedent();
     h.line("public:");
     h.indent();
@@ -213,10 +219,10 @@ void emitEnum(const Plan& plan, const ModelPlan& model, std::vector<GeneratedFil
         c.bracedList("constexpr " + element + " kValues[] = ", values, ";");
     c.line("} // namespace");
     c.line();
-    c.line(model.className + "::" + model.className + "() : " + base + "(kValues) {}");
+    c.constructor(model.className + "::" + model.className, {}, base + "(kValues)", " {}");
     c.line();
-    c.call({}, model.className + "::" + model.className, {"Value value"},
-           " : " + base + "(kValues, static_cast<int>(value)) {}");
+    c.constructor(model.className + "::" + model.className, {"Value value"},
+                  base + "(kValues, static_cast<int>(value))", " {}");
     closeNamespace(c, plan);
     out.push_back({"models/" + model.className + ".cpp", c.text()});
 }
@@ -229,9 +235,9 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
         includes.add(alternative);
     settleIncludes(includes, index, groups);
     includes.runtime.insert("VOAIOneOf.h");
-    std::string alternatives;
+    std::vector<std::string> alternatives;
     for (const CppType& alternative : model.alternatives)
-        alternatives += (alternatives.empty() ? "" : ", ") + spellType(alternative, plan, Spelling::Header);
+        alternatives.push_back(spellType(alternative, plan, Spelling::Header));
     const bool discriminated = !model.discriminatorProperty.empty();
 
     CodeWriter h;
@@ -246,7 +252,7 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
                                           "\", else by shape; a value none of them fits is kept as JSON."
                                     : "One of the alternatives, chosen by shape; a value none of them fits is "
                                       "kept as JSON.");
-    h.open("class " + model.className + " : public VessaOpenApiCommon::VOAIOneOf<" + alternatives + ">");
+    h.classHead(model.className, "VessaOpenApiCommon::VOAIOneOf", alternatives);
     h.dedent();
     h.line("public:");
     h.indent();
@@ -277,7 +283,9 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
             c.bracedList("constexpr VOAIDiscriminatorMapping kMapping[] = ", mapping, ";");
         c.line("} // namespace");
         c.line();
-        c.open("const VOAIDiscriminator* " + model.className + "::discriminator() const");
+        c.call("const VOAIDiscriminator*", model.className + "::discriminator", {}, " const {",
+               CodeWriter::Kind::Declaration);
+        c.indent();
         c.line("static constexpr VOAIDiscriminator kDiscriminator{" + cppStringLiteral(model.discriminatorProperty) +
                ", kMapping};");
         c.line("return &kDiscriminator;");

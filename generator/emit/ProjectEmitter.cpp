@@ -46,7 +46,7 @@ void emitBaseClass(const Plan& plan, std::vector<GeneratedFile>& out) {
     h.line();
     h.line("#include <VessaCore/VContainers.h>");
     openNamespace(h, plan);
-    h.open("class " + plan.baseClassName + " : public VessaOpenApiCommon::VOAIBaseApi");
+    h.classHead(plan.baseClassName, "VessaOpenApiCommon::VOAIBaseApi");
     h.dedent();
     h.line("public:");
     h.indent();
@@ -83,7 +83,9 @@ void emitBaseClass(const Plan& plan, std::vector<GeneratedFile>& out) {
     c.line();
     c.line("using namespace VessaOpenApiCommon;");
     openNamespace(c, plan);
-    c.open("VList<VOAIServerConfiguration> " + plan.baseClassName + "::defaultServers()");
+    c.call("VList<VOAIServerConfiguration>", plan.baseClassName + "::defaultServers", {}, " {",
+           CodeWriter::Kind::Declaration);
+    c.indent();
     writeServerList(c, plan.servers);
     c.close();
     closeNamespace(c, plan);

@@ -10,28 +10,19 @@ namespace {
 
 using Graph = std::vector<std::vector<std::size_t>>;
 
-// The models a type holds by value (not through a list or a box), or with `all` every model it names.
-void collectHeld(const CppType& type, std::vector<std::size_t>& out, bool all = false) {
-    switch (type.kind) {
-    case CppType::Kind::Model:
+// Every model a type names.
+void collectReferences(const CppType& type, std::vector<std::size_t>& out) {
+    if (type.kind == CppType::Kind::Model)
         out.push_back(type.model);
-        break;
-    case CppType::Kind::List:
-    case CppType::Kind::Box:
-        if (!all)
-            break;
-        [[fallthrough]];
-    default:
-        for (const CppType& element : type.element)
-            collectHeld(element, out, all);
-    }
+    for (const CppType& element : type.element)
+        collectReferences(element, out);
 }
 
-// Wraps each model held by value whose component is `component` in a box.
-void boxHeld(CppType& type, const std::vector<std::size_t>& componentOf, std::size_t component) {
+// Wraps each model held by value (not through a list or a box) whose group is `group` in a box.
+void boxHeld(CppType& type, const std::vector<std::size_t>& groupOf, std::size_t group) {
     switch (type.kind) {
     case CppType::Kind::Model:
-        if (componentOf[type.model] == component)
+        if (groupOf[type.model] == group)
             type = CppType::wrap(CppType::Kind::Box, type);
         break;
     case CppType::Kind::List:
@@ -39,19 +30,19 @@ void boxHeld(CppType& type, const std::vector<std::size_t>& componentOf, std::si
         break;
     default:
         for (CppType& element : type.element)
-            boxHeld(element, componentOf, component);
+            boxHeld(element, groupOf, group);
     }
 }
 
-Graph heldGraph(const std::vector<ModelPlan>& models, bool all = false) {
+Graph referenceGraph(const std::vector<ModelPlan>& models) {
     Graph graph(models.size());
     for (std::size_t i = 0; i < models.size(); ++i) {
         for (const PropertyPlan& property : models[i].properties)
-            collectHeld(property.type, graph[i], all);
+            collectReferences(property.type, graph[i]);
         if (models[i].additionalProperties)
-            collectHeld(*models[i].additionalProperties, graph[i], all);
+            collectReferences(*models[i].additionalProperties, graph[i]);
         for (const CppType& alternative : models[i].alternatives)
-            collectHeld(alternative, graph[i], all);
+            collectReferences(alternative, graph[i]);
     }
     return graph;
 }
@@ -122,27 +113,22 @@ Components components(const Graph& graph) {
 } // namespace
 
 std::vector<std::size_t> referenceGroups(const std::vector<ModelPlan>& models) {
-    return components(heldGraph(models, true)).of;
+    return components(referenceGraph(models)).of;
 }
 
 void boxCycles(std::vector<ModelPlan>& models) {
-    for (const bool alternatives : {false, true}) {
-        const Components groups = components(heldGraph(models));
-        for (std::size_t i = 0; i < models.size(); ++i) {
-            const std::size_t component = groups.of[i];
-            if (!groups.cyclic[component])
-                continue;
-            ModelPlan& model = models[i];
-            if (!alternatives) {
-                for (PropertyPlan& property : model.properties)
-                    boxHeld(property.type, groups.of, component);
-                if (model.additionalProperties)
-                    boxHeld(*model.additionalProperties, groups.of, component);
-            } else {
-                for (CppType& alternative : model.alternatives)
-                    boxHeld(alternative, groups.of, component);
-            }
-        }
+    const Components groups = components(referenceGraph(models));
+    for (std::size_t i = 0; i < models.size(); ++i) {
+        const std::size_t group = groups.of[i];
+        if (!groups.cyclic[group])
+            continue;
+        ModelPlan& model = models[i];
+        for (PropertyPlan& property : model.properties)
+            boxHeld(property.type, groups.of, group);
+        if (model.additionalProperties)
+            boxHeld(*model.additionalProperties, groups.of, group);
+        for (CppType& alternative : model.alternatives)
+            boxHeld(alternative, groups.of, group);
     }
 }
 

@@ -1,9 +1,10 @@
-// Cycles: where one model holds another by value (a member, an optional or nullable member, a
-// map's value, a sum type's alternative), a cycle of such holdings would make an infinite type.
-// Lists hold their items on the heap and so break cycles by themselves. Every holding inside a
-// strongly connected group of models becomes an owning indirection (VOAIBox): members and map
-// values first, and only where that leaves a cycle of sum types, their alternatives.
-// Thread-safety: pure function over the plan's models.
+// Cycles: models that refer to each other, through any path of members, map values, list items
+// and alternatives, form a group. Inside a group that has a cycle, each model that another holds
+// by value (a member, an optional or nullable member, a map's value, a sum type's alternative)
+// becomes an owning indirection (VOAIBox); lists hold their items on the heap already. Then no
+// class of the group needs another one of it complete: each header declares the others, defines
+// its class, and includes their headers after it, in whatever order they are read.
+// Thread-safety: pure functions over the plan's models.
 #pragma once
 
 #include "plan/Plan.h"

@@ -294,18 +294,20 @@ void nameOperation(OperationPlan& operation, NameScope& classScope) {
     const std::string stem = cppName(operation.source->nameParts, NameStyle::Member);
     for (int n = 1;; ++n) {
         const std::string method = n == 1 ? stem : stem + (std::isdigit(static_cast<unsigned char>(stem.back())) ? "_" : "") + std::to_string(n);
-        std::string result = method;
-        result[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(result[0])));
-        result += "Result";
-        const std::string signal = method + "Finished";
-        if (classScope.isTaken(method) || classScope.isTaken(result) || classScope.isTaken(signal))
+        std::string type = method;
+        type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
+        const std::string names[] = {method, type + "Result", method + "Finished", type + "Value", type + "Error"};
+        if (std::any_of(std::begin(names), std::end(names), [&](const std::string& n) { return classScope.isTaken(n); }))
             continue;
-        classScope.reserve(method);
-        classScope.reserve(result);
-        classScope.reserve(signal);
-        operation.methodName = method;
-        operation.resultName = result;
-        operation.signalName = signal;
+        for (const std::string& n : names)
+            classScope.reserve(n);
+        operation.methodName = names[0];
+        operation.resultName = names[1];
+        operation.signalName = names[2];
+        if (operation.valueTypes.size() > 1)
+            operation.valueName = names[3];
+        if (operation.errorTypes.size() > 1)
+            operation.errorName = names[4];
         break;
     }
     NameScope arguments;

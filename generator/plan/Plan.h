@@ -130,6 +130,9 @@ struct OperationPlan {
     std::string methodName;
     std::string resultName; // the nested alias of VOAIResult
     std::string signalName;
+    // The aliases of the std::variant of the success and error types, when there are several.
+    std::string valueName;
+    std::string errorName;
     std::string httpMethod; // "GET", ...
     std::string path;
     std::string comment;

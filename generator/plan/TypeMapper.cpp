@@ -63,6 +63,20 @@ std::string schemaComment(const Schema& schema) {
     return text;
 }
 
+// The value a required scalar member starts with, so that no member is left uninitialized.
+std::string zeroLiteral(const CppType& type) {
+    switch (type.kind) {
+    case CppType::Kind::Bool:
+        return "false";
+    case CppType::Kind::Float:
+        return "0.0f";
+    case CppType::Kind::Double:
+        return "0.0";
+    default:
+        return "0";
+    }
+}
+
 const CppType& innermost(const CppType& type) {
     const CppType* t = &type;
     while (t->kind == CppType::Kind::Optional || t->kind == CppType::Kind::Nullable ||
@@ -591,9 +605,13 @@ void TypeMapper::planObject(std::size_t index) {
             property.initializer.empty() && property.initialEnumValue.empty() &&
             innermost(property.type).kind == CppType::Kind::String)
             property.initializer = cppStringLiteral(discriminator->second.second);
+        // What the property says; else what its schema says, unless that is a component with a
+        // comment of its own.
         property.comment = summaryLine(flatProperty.description);
-        if (property.comment.empty() && flatProperty.schema)
-            property.comment = schemaComment(*flatProperty.schema);
+        if (property.comment.empty() && valueSchema && valueSchema->componentName.empty())
+            property.comment = schemaComment(*valueSchema);
+        if (property.initializer.empty() && property.initialEnumValue.empty() && property.type.isScalar())
+            property.initializer = zeroLiteral(property.type);
         if (!property.required && valueSchema && valueSchema->defaultValue && valueSchema->defaultValue->isScalar()) {
             if (!property.comment.empty() && property.comment.back() != '.')
                 property.comment += '.';
@@ -621,7 +639,7 @@ void TypeMapper::planEnum(std::size_t index) {
     const bool integers = m_models[index].kind == ModelPlan::Kind::IntegerEnum;
     // x-enum-varnames (or x-enumNames) give the values names of their own.
     std::vector<std::string> givenNames;
-    for (const char* extension : {"enum-varnames", "enumNames"}) {
+    for (const char* extension : {"x-enum-varnames", "x-enumNames"}) {
         const Node* names = schema.extension(extension);
         if (names && names->isSequence() && names->size() == schema.enumValues.size()) {
             for (const Node* name : names->items())
