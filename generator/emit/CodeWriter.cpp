@@ -131,7 +131,7 @@ std::optional<CodeWriter::Layout> CodeWriter::layoutCall(std::string_view return
             layouts.push_back(std::move(layout));
         }
         // A break after it, the arguments one step in.
-        if (indentWidth() + first.size() <= kColumnLimit &&
+        if (!arguments.empty() && indentWidth() + first.size() <= kColumnLimit &&
             packed(std::string(4, ' '), indentWidth() + 4, arguments, close, lines)) {
             Layout layout{returnCost + opening + kBreakBetweenArguments * static_cast<int>(lines.size() - 1), {}};
             if (ownLine)
@@ -184,7 +184,12 @@ void CodeWriter::call(std::string_view returnType, std::string_view head, const 
     // Nothing fits: one argument per line, one step in.
     const std::string open = kind == Kind::Template ? "<" : "(";
     const std::string close = (kind == Kind::Template ? ">" : ")") + std::string(tail);
-    line((returnType.empty() ? std::string() : std::string(returnType) + " ") + std::string(head) + open);
+    const std::string start = (returnType.empty() ? std::string() : std::string(returnType) + " ") + std::string(head) + open;
+    if (arguments.empty()) {
+        line(start + close);
+        return;
+    }
+    line(start);
     indent();
     for (std::size_t i = 0; i < arguments.size(); ++i)
         line(arguments[i] + (i + 1 == arguments.size() ? close : std::string(",")));
