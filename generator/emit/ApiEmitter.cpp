@@ -24,7 +24,8 @@ Argument argument(const CppType& type, const std::string& name, bool required, c
                 "const " + spellType(optional, plan, Spelling::Source) + "& " + name};
     }
     if (type.isScalar())
-        return {spellType(type, plan, Spelling::Header) + " " + name, spellType(type, plan, Spelling::Source) + " " + name};
+        return {spellType(type, plan, Spelling::Header) + " " + name,
+                spellType(type, plan, Spelling::Source) + " " + name};
     return {"const " + spellType(type, plan, Spelling::Header) + "& " + name,
             "const " + spellType(type, plan, Spelling::Source) + "& " + name};
 }
@@ -70,7 +71,8 @@ std::vector<std::string> resultArguments(const OperationPlan& operation, const P
     return out;
 }
 
-void writeVariantAlias(CodeWriter& out, const std::string& name, const std::vector<CppType>& types, const Plan& plan) {
+void writeVariantAlias(CodeWriter& out, const std::string& name, const std::vector<CppType>& types,
+                       const Plan& plan) {
     if (name.empty())
         return;
     std::vector<std::string> alternatives;
@@ -145,11 +147,12 @@ void writeParameter(CodeWriter& out, const ParameterPlan& parameter) {
     }
     switch (parameter.in) {
     case ParameterLocation::Path:
-        out.call({}, "op.setPathParameter", {name, value, styleName(parameter.style), boolText(parameter.explode)},
-                 ";");
+        out.call({}, "op.setPathParameter",
+                 {name, value, styleName(parameter.style), boolText(parameter.explode)}, ";");
         break;
     case ParameterLocation::Query: {
-        std::vector<std::string> arguments{name, value, styleName(parameter.style), boolText(parameter.explode)};
+        std::vector<std::string> arguments{name, value, styleName(parameter.style),
+                                           boolText(parameter.explode)};
         if (parameter.allowReserved)
             arguments.emplace_back("true");
         out.call({}, "op.addQueryParameter", arguments, ";");
@@ -206,8 +209,9 @@ void writeBody(CodeWriter& out, const BodyPlan& body) {
         return;
     case BodyPlan::Kind::Form:
         for (const BodyFieldPlan& field : body.fields) {
-            std::vector<std::string> arguments{cppStringLiteral(field.wireName), "toJsonValue(" + field.name + ")",
-                                               styleName(field.style), boolText(field.explode)};
+            std::vector<std::string> arguments{cppStringLiteral(field.wireName),
+                                               "toJsonValue(" + field.name + ")", styleName(field.style),
+                                               boolText(field.explode)};
             if (field.allowReserved)
                 arguments.emplace_back("true");
             out.call({}, "op.addFormField", arguments, ";");
@@ -293,11 +297,13 @@ void writeSecurity(CodeWriter& out, const OperationPlan& operation, const Plan& 
                  (i + 1 == alternatives.size() ? "});" : ","));
 }
 
-void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api, const OperationPlan& operation) {
+void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api,
+                    const OperationPlan& operation) {
     std::vector<std::string> defined;
     for (const Argument& a : arguments(operation, plan))
         defined.push_back(a.defined);
-    out.call("VOAICall", api.className + "::" + operation.methodName, defined, " {", CodeWriter::Kind::Declaration);
+    out.call("VOAICall", api.className + "::" + operation.methodName, defined, " {",
+             CodeWriter::Kind::Declaration);
     out.indent();
     out.call({}, "VOAIOperation op",
              {"*this", cppStringLiteral(operation.methodName), cppStringLiteral(operation.httpMethod),
@@ -318,7 +324,8 @@ void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api, 
         for (const ResponseCasePlan& response : operation.responses)
             cases.push_back(responseCase(response));
         out.bracedList("static constexpr VOAIResponseCase responses[] = ", cases, ";");
-        out.call({}, "return op.send", {"responses", operation.signalName, "context", "std::move(callback)"}, ";");
+        out.call({}, "return op.send", {"responses", operation.signalName, "context", "std::move(callback)"},
+                 ";");
     }
     out.close();
 }
@@ -328,9 +335,11 @@ void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api, 
 void writeServerList(CodeWriter& out, const std::vector<ServerPlan>& servers) {
     out.line("VList<VOAIServerConfiguration> servers;");
     for (const ServerPlan& server : servers) {
-        const std::vector<std::string> head{cppStringLiteral(server.url), cppStringLiteral(server.description)};
+        const std::vector<std::string> head{cppStringLiteral(server.url),
+                                            cppStringLiteral(server.description)};
         if (server.variables.empty()) {
-            out.call({}, "servers.emplace_back", {head[0], head[1], "VMap<VString, VOAIServerVariable>()"}, ";");
+            out.call({}, "servers.emplace_back", {head[0], head[1], "VMap<VString, VOAIServerVariable>()"},
+                     ";");
             continue;
         }
         out.line("{");
@@ -344,8 +353,10 @@ void writeServerList(CodeWriter& out, const std::vector<ServerPlan>& servers) {
             for (std::size_t i = 0; i < values.size(); ++i)
                 allowed += (i ? ", " : "") + values[i];
             allowed += "}";
-            out.call({}, "variables[" + cppStringLiteral(variable.name) + "] = VOAIServerVariable",
-                     {cppStringLiteral(variable.description), cppStringLiteral(variable.defaultValue), allowed}, ";");
+            out.call(
+                {}, "variables[" + cppStringLiteral(variable.name) + "] = VOAIServerVariable",
+                {cppStringLiteral(variable.description), cppStringLiteral(variable.defaultValue), allowed},
+                ";");
         }
         out.call({}, "servers.emplace_back", {head[0], head[1], "variables"}, ";");
         out.close();
@@ -358,13 +369,16 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
     bool variants = false;
     for (const OperationPlan& operation : api.operations) {
         for (const ParameterPlan& parameter : operation.parameters)
-            includes.add(parameter.required ? parameter.type : CppType::wrap(CppType::Kind::Optional, parameter.type));
+            includes.add(parameter.required ? parameter.type
+                                            : CppType::wrap(CppType::Kind::Optional, parameter.type));
         if (operation.body) {
             if (operation.body->fields.empty())
-                includes.add(operation.body->required ? operation.body->type
-                                                      : CppType::wrap(CppType::Kind::Optional, operation.body->type));
+                includes.add(operation.body->required
+                                 ? operation.body->type
+                                 : CppType::wrap(CppType::Kind::Optional, operation.body->type));
             for (const BodyFieldPlan& field : operation.body->fields)
-                includes.add(field.required ? field.type : CppType::wrap(CppType::Kind::Optional, field.type));
+                includes.add(field.required ? field.type
+                                            : CppType::wrap(CppType::Kind::Optional, field.type));
         }
         for (const auto* types : {&operation.valueTypes, &operation.errorTypes}) {
             for (const CppType& type : *types)
@@ -391,9 +405,10 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
     writeIncludes(h, includes, plan, "models/");
     openNamespace(h, plan);
     std::string classComment = commentText(api.comment);
-    classComment += std::string(classComment.empty() ? "" : "\n") +
-                    "Each operation returns at once; its result arrives from the event loop through its signal "
-                    "and the caller's callable.";
+    classComment +=
+        std::string(classComment.empty() ? "" : "\n") +
+        "Each operation returns at once; its result arrives from the event loop through its signal "
+        "and the caller's callable.";
     h.comment(classComment);
     h.classHead(api.className, plan.baseClassName);
     h.dedent();
@@ -411,12 +426,14 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
         std::string comment = commentText(operation.comment);
         if (operation.source->deprecated)
             comment += std::string(comment.empty() ? "" : "\n") + "Deprecated.";
-        comment += std::string(comment.empty() ? "" : "\n") + operation.httpMethod + " " + commentText(operation.path);
+        comment += std::string(comment.empty() ? "" : "\n") + operation.httpMethod + " " +
+                   commentText(operation.path);
         h.comment(comment);
         std::vector<std::string> declared;
         for (const Argument& a : arguments(operation, plan))
             declared.push_back(a.declared);
-        h.call("VessaOpenApiCommon::VOAICall", operation.methodName, declared, ";", CodeWriter::Kind::Declaration);
+        h.call("VessaOpenApiCommon::VOAICall", operation.methodName, declared, ";",
+               CodeWriter::Kind::Declaration);
     }
     h.line();
     for (const OperationPlan& operation : api.operations)
@@ -453,12 +470,14 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
         c.line("} // namespace");
         c.line();
     }
-    c.constructor(api.className + "::" + api.className, {"VObject* parent"}, plan.baseClassName + "(parent)", " {");
+    c.constructor(api.className + "::" + api.className, {"VObject* parent"}, plan.baseClassName + "(parent)",
+                  " {");
     c.indent();
     if (defaultServers)
         c.line("const VList<VOAIServerConfiguration> servers = defaultServers();");
     for (const OperationPlan& operation : api.operations) {
-        const std::string servers = operation.servers.empty() ? "servers" : operation.methodName + "Servers()";
+        const std::string servers =
+            operation.servers.empty() ? "servers" : operation.methodName + "Servers()";
         c.call({}, "setServersForOperation", {cppStringLiteral(operation.methodName), servers}, ";");
     }
     c.close();

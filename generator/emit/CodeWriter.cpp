@@ -56,14 +56,16 @@ void CodeWriter::comment(std::string_view text) {
     }
 }
 
-bool CodeWriter::packed(const std::string& first, std::size_t column, const std::vector<std::string>& arguments,
-                        std::string_view close, std::vector<std::string>& lines) const {
+bool CodeWriter::packed(const std::string& first, std::size_t column,
+                        const std::vector<std::string>& arguments, std::string_view close,
+                        std::vector<std::string>& lines) const {
     lines.clear();
     std::string current = first;
     std::size_t width = indentWidth() + first.size();
     bool empty = true; // nothing placed on the current line yet
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string piece = arguments[i] + (i + 1 == arguments.size() ? std::string(close) : std::string(","));
+        const std::string piece =
+            arguments[i] + (i + 1 == arguments.size() ? std::string(close) : std::string(","));
         if (empty) {
             if (width + piece.size() > kColumnLimit)
                 return false;
@@ -115,7 +117,8 @@ std::optional<CodeWriter::Layout> CodeWriter::layoutCall(std::string_view return
     if (indentWidth() + whole.size() <= kColumnLimit)
         return Layout{0, {whole}};
     std::vector<Layout> layouts;
-    const int opening = kind == Kind::Declaration ? kBreakAfterOpeningOfDeclaration : kBreakAfterOpeningOfCall;
+    const int opening =
+        kind == Kind::Declaration ? kBreakAfterOpeningOfDeclaration : kBreakAfterOpeningOfCall;
     for (const bool ownLine : {false, true}) {
         if (ownLine && returnType.empty())
             continue;
@@ -133,7 +136,8 @@ std::optional<CodeWriter::Layout> CodeWriter::layoutCall(std::string_view return
         // A break after it, the arguments one step in.
         if (!arguments.empty() && indentWidth() + first.size() <= kColumnLimit &&
             packed(std::string(4, ' '), indentWidth() + 4, arguments, close, lines)) {
-            Layout layout{returnCost + opening + kBreakBetweenArguments * static_cast<int>(lines.size() - 1), {}};
+            Layout layout{returnCost + opening + kBreakBetweenArguments * static_cast<int>(lines.size() - 1),
+                          {}};
             if (ownLine)
                 layout.lines.emplace_back(returnType);
             layout.lines.push_back(first);
@@ -149,7 +153,8 @@ std::optional<CodeWriter::Layout> CodeWriter::layoutCall(std::string_view return
         CodeWriter deeper;
         deeper.m_depth = m_depth + 1;
         if (auto rest = deeper.layoutCall({}, head.substr(assignment + op.size()), arguments, tail, kind)) {
-            Layout layout{kBreakAfterAssignment + rest->cost, {std::string(head.substr(0, assignment + op.size() - 1))}};
+            Layout layout{kBreakAfterAssignment + rest->cost,
+                          {std::string(head.substr(0, assignment + op.size() - 1))}};
             for (const std::string& text : rest->lines)
                 layout.lines.push_back("    " + text);
             layouts.push_back(std::move(layout));
@@ -165,8 +170,8 @@ std::optional<CodeWriter::Layout> CodeWriter::layoutCall(std::string_view return
     return *best;
 }
 
-void CodeWriter::call(std::string_view returnType, std::string_view head, const std::vector<std::string>& arguments,
-                      std::string_view tail, Kind kind) {
+void CodeWriter::call(std::string_view returnType, std::string_view head,
+                      const std::vector<std::string>& arguments, std::string_view tail, Kind kind) {
     if (const auto layout = layoutCall(returnType, head, arguments, tail, kind)) {
         for (const std::string& text : layout->lines)
             line(text);
@@ -174,7 +179,8 @@ void CodeWriter::call(std::string_view returnType, std::string_view head, const 
     }
     // A qualified name too long for any line breaks after its qualifier.
     const std::size_t qualifier = head.rfind("::");
-    if (returnType.empty() && qualifier != std::string_view::npos && head.find(' ') == std::string_view::npos) {
+    if (returnType.empty() && qualifier != std::string_view::npos &&
+        head.find(' ') == std::string_view::npos) {
         line(std::string(head.substr(0, qualifier + 2)));
         indent();
         call({}, head.substr(qualifier + 2), arguments, tail, kind);
@@ -184,7 +190,8 @@ void CodeWriter::call(std::string_view returnType, std::string_view head, const 
     // Nothing fits: one argument per line, one step in.
     const std::string open = kind == Kind::Template ? "<" : "(";
     const std::string close = (kind == Kind::Template ? ">" : ")") + std::string(tail);
-    const std::string start = (returnType.empty() ? std::string() : std::string(returnType) + " ") + std::string(head) + open;
+    const std::string start =
+        (returnType.empty() ? std::string() : std::string(returnType) + " ") + std::string(head) + open;
     if (arguments.empty()) {
         line(start + close);
         return;
@@ -212,7 +219,8 @@ void CodeWriter::constructor(std::string_view head, const std::vector<std::strin
     dedent();
 }
 
-void CodeWriter::classHead(std::string_view name, std::string_view base, const std::vector<std::string>& arguments) {
+void CodeWriter::classHead(std::string_view name, std::string_view base,
+                           const std::vector<std::string>& arguments) {
     std::string baseType = std::string(base);
     if (!arguments.empty()) {
         baseType += "<";
@@ -235,7 +243,8 @@ void CodeWriter::classHead(std::string_view name, std::string_view base, const s
     indent();
 }
 
-void CodeWriter::alias(std::string_view name, std::string_view head, const std::vector<std::string>& arguments) {
+void CodeWriter::alias(std::string_view name, std::string_view head,
+                       const std::vector<std::string>& arguments) {
     std::string type = std::string(head) + "<";
     for (std::size_t i = 0; i < arguments.size(); ++i)
         type += (i ? ", " : "") + arguments[i];
@@ -263,8 +272,8 @@ void CodeWriter::alias(std::string_view name, std::string_view head, const std::
     std::vector<std::string> onFirst;
     const std::string firstLine = start + " " + first;
     const bool alignedOnFirst = packed(firstLine, indentWidth() + firstLine.size(), arguments, ">;", onFirst);
-    if (alignedBelow && (!alignedOnFirst ||
-                         belowCost < kBreakBetweenArguments * static_cast<int>(onFirst.size() - 1))) {
+    if (alignedBelow &&
+        (!alignedOnFirst || belowCost < kBreakBetweenArguments * static_cast<int>(onFirst.size() - 1))) {
         line(start);
         indent();
         for (const std::string& text : lines)
@@ -304,8 +313,8 @@ void CodeWriter::declaration(std::string_view type, std::string_view name, std::
     dedent();
 }
 
-void CodeWriter::bracedList(std::string_view head, const std::vector<std::string>& items, std::string_view tail,
-                            Braces braces) {
+void CodeWriter::bracedList(std::string_view head, const std::vector<std::string>& items,
+                            std::string_view tail, Braces braces) {
     const std::string space = braces == Braces::Spaced && !items.empty() ? " " : "";
     std::string whole = std::string(head) + "{" + space;
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -343,7 +352,8 @@ void CodeWriter::columns(const std::vector<std::string>& items) {
     };
     std::vector<Format> formats;
     for (std::size_t count = 1; count <= std::min(items.size(), kColumnLimit / 3); ++count) {
-        Format format{count, (items.size() + count - 1) / count, count - 1, std::vector<std::size_t>(count, 0)};
+        Format format{count, (items.size() + count - 1) / count, count - 1,
+                      std::vector<std::size_t>(count, 0)};
         std::vector<std::size_t> smallest(count, SIZE_MAX);
         for (std::size_t i = 0; i < items.size(); ++i) {
             format.sizes[i % count] = std::max(format.sizes[i % count], lengths[i]);
@@ -384,7 +394,11 @@ namespace {
 std::int32_t nextCodePoint(std::string_view text, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    const int length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    const int length = lead < 0x80                   ? 1
+                       : lead >= 0xF0 && lead < 0xF8 ? 4
+                       : lead >= 0xE0                ? 3
+                       : lead >= 0xC2                ? 2
+                                                     : 0;
     if (length == 0 || at + length > text.size()) {
         ++at;
         return -1;

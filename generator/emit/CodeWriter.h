@@ -47,7 +47,8 @@ public:
                      std::string_view initializer, std::string_view body);
     // `class name : public base<arguments> {` (no template arguments when empty), the base on a line
     // of its own when it does not fit; then one level deeper, as open() does.
-    void classHead(std::string_view name, std::string_view base, const std::vector<std::string>& arguments = {});
+    void classHead(std::string_view name, std::string_view base,
+                   const std::vector<std::string>& arguments = {});
 
     // `using name = head<arguments>;`, broken after "=" or between the template arguments.
     void alias(std::string_view name, std::string_view head, const std::vector<std::string>& arguments);

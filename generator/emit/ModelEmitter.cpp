@@ -117,9 +117,9 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     }
     if (model.additionalProperties) {
         h.comment("The members beside the named ones.");
-        h.declaration(spellType(CppType::wrap(CppType::Kind::Map, *model.additionalProperties), plan,
-                                Spelling::Header),
-                      "additionalProperties");
+        h.declaration(
+            spellType(CppType::wrap(CppType::Kind::Map, *model.additionalProperties), plan, Spelling::Header),
+            "additionalProperties");
     }
     h.line();
     h.line("VJsonObject asJsonObject() const override;");
@@ -139,7 +139,8 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     c.indent();
     c.line("VJsonObject json;");
     for (const PropertyPlan& property : model.properties)
-        c.call({}, "writeJsonMember", {"json", cppStringLiteral(property.wireName), member(property.name)}, ";");
+        c.call({}, "writeJsonMember", {"json", cppStringLiteral(property.wireName), member(property.name)},
+               ";");
     if (model.additionalProperties)
         c.line("writeAdditionalProperties(json, additionalProperties);");
     c.line("return json;");
@@ -181,9 +182,10 @@ void emitEnum(const Plan& plan, const ModelPlan& model, std::vector<GeneratedFil
     h.line();
     h.line("#include <VessaOpenApiCommon/VOAIOpenEnum.h>");
     openNamespace(h, plan);
-    writeClassComment(h, model,
-                      "An open enumeration: a value the description does not list is kept and sent back as it "
-                      "came.");
+    writeClassComment(
+        h, model,
+        "An open enumeration: a value the description does not list is kept and sent back as it "
+        "came.");
     h.classHead(model.className, "VessaOpenApiCommon::" + base);
     h.dedent();
     h.line("public:");
@@ -247,11 +249,12 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
     openNamespace(h, plan);
     writeDeclarations(h, plan, includes);
     writeClassComment(h, model,
-                      discriminated ? "One of the alternatives, chosen by the discriminator property \"" +
-                                          commentText(model.discriminatorProperty) +
-                                          "\", else by shape; a value none of them fits is kept as JSON."
-                                    : "One of the alternatives, chosen by shape; a value none of them fits is "
-                                      "kept as JSON.");
+                      discriminated
+                          ? "One of the alternatives, chosen by the discriminator property \"" +
+                                commentText(model.discriminatorProperty) +
+                                "\", else by shape; a value none of them fits is kept as JSON."
+                          : "One of the alternatives, chosen by shape; a value none of them fits is "
+                            "kept as JSON.");
     h.classHead(model.className, "VessaOpenApiCommon::VOAIOneOf", alternatives);
     h.dedent();
     h.line("public:");
@@ -286,8 +289,8 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
         c.call("const VOAIDiscriminator*", model.className + "::discriminator", {}, " const {",
                CodeWriter::Kind::Declaration);
         c.indent();
-        c.line("static constexpr VOAIDiscriminator kDiscriminator{" + cppStringLiteral(model.discriminatorProperty) +
-               ", kMapping};");
+        c.line("static constexpr VOAIDiscriminator kDiscriminator{" +
+               cppStringLiteral(model.discriminatorProperty) + ", kMapping};");
         c.line("return &kDiscriminator;");
         c.close();
         closeNamespace(c, plan);

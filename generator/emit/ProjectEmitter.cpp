@@ -55,7 +55,8 @@ void emitBaseClass(const Plan& plan, std::vector<GeneratedFile>& out) {
     h.indent();
     h.line("using VOAIBaseApi::VOAIBaseApi;");
     h.line();
-    h.comment("The description's servers, in its order; the operations that list none of their own use them.");
+    h.comment(
+        "The description's servers, in its order; the operations that list none of their own use them.");
     h.line("static VList<VessaOpenApiCommon::VOAIServerConfiguration> defaultServers();");
     if (!plan.securitySchemes.empty()) {
         h.line();
@@ -70,8 +71,9 @@ void emitBaseClass(const Plan& plan, std::vector<GeneratedFile>& out) {
                 arguments.push_back(locationName(scheme.location));
                 arguments.push_back(cppStringLiteral(scheme.parameterName));
             }
-            h.call({}, "static constexpr auto " + scheme.name + " = VessaOpenApiCommon::VOAISecurityScheme::" +
-                           schemeFactory(scheme),
+            h.call({},
+                   "static constexpr auto " + scheme.name +
+                       " = VessaOpenApiCommon::VOAISecurityScheme::" + schemeFactory(scheme),
                    arguments, ";");
         }
         h.close(";");
@@ -95,11 +97,13 @@ void emitBaseClass(const Plan& plan, std::vector<GeneratedFile>& out) {
     out.push_back({plan.baseClassName + ".cpp", c.text()});
 }
 
-void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources, std::vector<GeneratedFile>& out) {
+void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources,
+                    std::vector<GeneratedFile>& out) {
     // The runtime headers the sources include, to parse once for the whole library.
     std::vector<std::string> precompiled;
     const auto any = [&](ModelPlan::Kind kind) {
-        return std::any_of(plan.models.begin(), plan.models.end(), [&](const ModelPlan& m) { return m.kind == kind; });
+        return std::any_of(plan.models.begin(), plan.models.end(),
+                           [&](const ModelPlan& m) { return m.kind == kind; });
     };
     if (any(ModelPlan::Kind::Object))
         precompiled.emplace_back("<VessaOpenApiCommon/VOAIModel.h>");
@@ -111,9 +115,10 @@ void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources, s
         precompiled.emplace_back("<VessaOpenApiCommon/VOAIOperation.h>");
     const std::string& name = plan.libraryName;
     CodeWriter banner;
-    writeBanner(banner, plan,
-                "The client as a library over the installed VessaOpenApiCommon package (or over its target when "
-                "this folder is part of a project that has it).");
+    writeBanner(
+        banner, plan,
+        "The client as a library over the installed VessaOpenApiCommon package (or over its target when "
+        "this folder is part of a project that has it).");
     // The same lines as a CMake comment: "# " for "// ".
     const std::string& text = banner.text();
     std::string cmake;
@@ -140,7 +145,8 @@ void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources, s
     std::transform(option.begin(), option.end(), option.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     option += "_PRECOMPILE_HEADERS";
-    cmake += "\n# The runtime's headers are parsed once for the whole library (about a quarter off the build).\n";
+    cmake +=
+        "\n# The runtime's headers are parsed once for the whole library (about a quarter off the build).\n";
     cmake += "option(" + option + " \"Precompile the runtime headers of " + name + "\" ON)\n";
     cmake += "if(" + option + ")\n";
     cmake += "  target_precompile_headers(" + name + " PRIVATE";

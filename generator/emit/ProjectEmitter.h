@@ -13,6 +13,7 @@ namespace VessaOpenApiGen {
 
 void emitBaseClass(const Plan& plan, std::vector<GeneratedFile>& out);
 // sources: the paths of every .cpp file of the client.
-void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources, std::vector<GeneratedFile>& out);
+void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources,
+                    std::vector<GeneratedFile>& out);
 
 } // namespace VessaOpenApiGen

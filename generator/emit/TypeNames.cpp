@@ -126,7 +126,8 @@ void Includes::settle() {
         declared.erase(model);
 }
 
-void writeIncludes(CodeWriter& out, const Includes& includes, const Plan& plan, const std::string& modelPrefix) {
+void writeIncludes(CodeWriter& out, const Includes& includes, const Plan& plan,
+                   const std::string& modelPrefix) {
     std::set<std::string> models;
     for (std::size_t model : includes.models)
         models.insert("#include \"" + modelPrefix + plan.models[model].className + ".h\"");

@@ -31,6 +31,7 @@ struct Includes {
 };
 
 // The include blocks of `includes` (models as "<prefix><Class>.h"), each block sorted.
-void writeIncludes(CodeWriter& out, const Includes& includes, const Plan& plan, const std::string& modelPrefix);
+void writeIncludes(CodeWriter& out, const Includes& includes, const Plan& plan,
+                   const std::string& modelPrefix);
 
 } // namespace VessaOpenApiGen

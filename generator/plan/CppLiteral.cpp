@@ -53,7 +53,8 @@ std::optional<std::string> cppIntegerLiteral(std::string_view text, bool int32) 
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
-    if (int32 && (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()))
+    if (int32 && (value < std::numeric_limits<std::int32_t>::min() ||
+                  value > std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;
     // The most negative value has no literal of its own.
     if (value == std::numeric_limits<std::int64_t>::min())

@@ -15,70 +15,217 @@ constexpr std::size_t kMaxNameLength = 96;
 // Keywords, alternative tokens and the identifiers with special meaning in some places, and the
 // lower-case macros that the C and C++ headers (or GNU mode: linux, unix) may define.
 constexpr std::array kKeywords = {
-    "alignas",   "alignof",      "and",          "and_eq",      "asm",        "auto",     "bitand",
-    "bitor",     "bool",         "break",        "case",        "catch",      "char",     "char8_t",
-    "char16_t",  "char32_t",     "class",        "compl",       "concept",    "const",    "consteval",
-    "constexpr", "constinit",    "const_cast",   "continue",    "co_await",   "co_return", "co_yield",
-    "decltype",  "default",      "delete",       "do",          "double",     "dynamic_cast", "else",
-    "enum",      "explicit",     "export",       "extern",      "false",      "final",    "float",
-    "for",       "friend",       "goto",         "if",          "import",     "inline",   "int",
-    "long",      "module",       "mutable",      "namespace",   "new",        "noexcept", "not",
-    "not_eq",    "nullptr",      "operator",     "or",          "or_eq",      "override", "private",
-    "protected", "public",       "register",     "reinterpret_cast", "requires", "return", "short",
-    "signed",    "sizeof",       "static",       "static_assert", "static_cast", "struct", "switch",
-    "template",  "this",         "thread_local", "throw",       "true",       "try",      "typedef",
-    "typeid",    "typename",     "union",        "unsigned",    "using",      "virtual",  "void",
-    "volatile",  "wchar_t",      "while",        "xor",         "xor_eq",     "assert",   "errno",
-    "offsetof",  "setjmp",       "stdin",        "stdout",      "stderr",     "linux",    "unix",
-    "i386",      "major",        "minor",        "NULL",        "EOF",        "BUFSIZ",   "NAN",
-    "INFINITY",  "EDOM",         "ERANGE",       "EILSEQ",      "TRUE",       "FALSE",    "DOMAIN",
+    "alignas",
+    "alignof",
+    "and",
+    "and_eq",
+    "asm",
+    "auto",
+    "bitand",
+    "bitor",
+    "bool",
+    "break",
+    "case",
+    "catch",
+    "char",
+    "char8_t",
+    "char16_t",
+    "char32_t",
+    "class",
+    "compl",
+    "concept",
+    "const",
+    "consteval",
+    "constexpr",
+    "constinit",
+    "const_cast",
+    "continue",
+    "co_await",
+    "co_return",
+    "co_yield",
+    "decltype",
+    "default",
+    "delete",
+    "do",
+    "double",
+    "dynamic_cast",
+    "else",
+    "enum",
+    "explicit",
+    "export",
+    "extern",
+    "false",
+    "final",
+    "float",
+    "for",
+    "friend",
+    "goto",
+    "if",
+    "import",
+    "inline",
+    "int",
+    "long",
+    "module",
+    "mutable",
+    "namespace",
+    "new",
+    "noexcept",
+    "not",
+    "not_eq",
+    "nullptr",
+    "operator",
+    "or",
+    "or_eq",
+    "override",
+    "private",
+    "protected",
+    "public",
+    "register",
+    "reinterpret_cast",
+    "requires",
+    "return",
+    "short",
+    "signed",
+    "sizeof",
+    "static",
+    "static_assert",
+    "static_cast",
+    "struct",
+    "switch",
+    "template",
+    "this",
+    "thread_local",
+    "throw",
+    "true",
+    "try",
+    "typedef",
+    "typeid",
+    "typename",
+    "union",
+    "unsigned",
+    "using",
+    "virtual",
+    "void",
+    "volatile",
+    "wchar_t",
+    "while",
+    "xor",
+    "xor_eq",
+    "assert",
+    "errno",
+    "offsetof",
+    "setjmp",
+    "stdin",
+    "stdout",
+    "stderr",
+    "linux",
+    "unix",
+    "i386",
+    "major",
+    "minor",
+    "NULL",
+    "EOF",
+    "BUFSIZ",
+    "NAN",
+    "INFINITY",
+    "EDOM",
+    "ERANGE",
+    "EILSEQ",
+    "TRUE",
+    "FALSE",
+    "DOMAIN",
 };
 
 // Names of whole punctuation marks, for raw names that hold no letter or digit at all ("+", ">=").
 std::string_view punctuationName(char c) {
     switch (c) {
-    case '+': return "Plus";
-    case '-': return "Minus";
-    case '*': return "Star";
-    case '/': return "Slash";
-    case '\\': return "Backslash";
-    case '.': return "Dot";
-    case ',': return "Comma";
-    case '<': return "Lt";
-    case '>': return "Gt";
-    case '=': return "Eq";
-    case '!': return "Not";
-    case '~': return "Tilde";
-    case '@': return "At";
-    case '#': return "Hash";
-    case '$': return "Dollar";
-    case '%': return "Percent";
-    case '&': return "And";
-    case '|': return "Pipe";
-    case '^': return "Caret";
-    case ':': return "Colon";
-    case ';': return "Semicolon";
-    case '?': return "Question";
-    case '_': return "Underscore";
-    case ' ': return "Space";
-    case '(': return "LeftParen";
-    case ')': return "RightParen";
-    case '[': return "LeftBracket";
-    case ']': return "RightBracket";
-    case '{': return "LeftBrace";
-    case '}': return "RightBrace";
-    case '\'': return "Quote";
-    case '"': return "DoubleQuote";
-    default: return "";
+    case '+':
+        return "Plus";
+    case '-':
+        return "Minus";
+    case '*':
+        return "Star";
+    case '/':
+        return "Slash";
+    case '\\':
+        return "Backslash";
+    case '.':
+        return "Dot";
+    case ',':
+        return "Comma";
+    case '<':
+        return "Lt";
+    case '>':
+        return "Gt";
+    case '=':
+        return "Eq";
+    case '!':
+        return "Not";
+    case '~':
+        return "Tilde";
+    case '@':
+        return "At";
+    case '#':
+        return "Hash";
+    case '$':
+        return "Dollar";
+    case '%':
+        return "Percent";
+    case '&':
+        return "And";
+    case '|':
+        return "Pipe";
+    case '^':
+        return "Caret";
+    case ':':
+        return "Colon";
+    case ';':
+        return "Semicolon";
+    case '?':
+        return "Question";
+    case '_':
+        return "Underscore";
+    case ' ':
+        return "Space";
+    case '(':
+        return "LeftParen";
+    case ')':
+        return "RightParen";
+    case '[':
+        return "LeftBracket";
+    case ']':
+        return "RightBracket";
+    case '{':
+        return "LeftBrace";
+    case '}':
+        return "RightBrace";
+    case '\'':
+        return "Quote";
+    case '"':
+        return "DoubleQuote";
+    default:
+        return "";
     }
 }
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isUpper(c) || isLower(c) || isDigit(c); }
-char toUpper(char c) { return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
-char toLower(char c) { return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool isLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isAlnum(char c) {
+    return isUpper(c) || isLower(c) || isDigit(c);
+}
+char toUpper(char c) {
+    return isLower(c) ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char toLower(char c) {
+    return isUpper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // The code point of the UTF-8 sequence at `at` (advancing it); U+FFFD for a malformed one.
 std::uint32_t decodeUtf8(std::string_view text, std::size_t& at) {
@@ -170,7 +317,6 @@ std::string joinWords(const std::vector<std::string>& words, NameStyle style) {
     return out;
 }
 
-
 std::string finished(std::string name, NameStyle style) {
     if (name.empty())
         name = style == NameStyle::Type ? "Empty" : "empty";
@@ -244,21 +390,22 @@ void reserveNamespaceScopeNames(NameScope& scope) {
         // Namespaces that generated code names.
         "std", "Vessa", "VessaOpenApiCommon",
         // The platform's classes, templates and aliases (global names).
-        "VAnyStringView", "VByteArray", "VByteArrayList", "VConnection", "VDate", "VDateTime", "VDebug", "VDir",
-        "VEventLoop", "VFile", "VFileInfo", "VFlags", "VFormDataBuilder", "VHttpHeaders", "VHttpMultiPart",
-        "VHttpPart", "VIODevice", "VJsonArray", "VJsonDocument", "VJsonObject", "VJsonParseError", "VJsonValue",
-        "VList", "VMap", "VMessageHandler", "VMessageLogContext", "VMetaMethod", "VMetaObject", "VMetaType",
-        "VMsgType", "VNetworkAccessManager", "VNetworkReply", "VNetworkRequest", "VNetworkRequestFactory",
-        "VObject", "VPointer", "VRestAccessManager", "VRestReply", "VSet", "VSignal", "VSlotObject",
-        "VSlotObjectBase", "VSlotObjectPtr", "VSslConfiguration", "VString", "VStringList", "VTime", "VUrl",
-        "VUrlQuery", "VUuid", "VVariant",
+        "VAnyStringView", "VByteArray", "VByteArrayList", "VConnection", "VDate", "VDateTime", "VDebug",
+        "VDir", "VEventLoop", "VFile", "VFileInfo", "VFlags", "VFormDataBuilder", "VHttpHeaders",
+        "VHttpMultiPart", "VHttpPart", "VIODevice", "VJsonArray", "VJsonDocument", "VJsonObject",
+        "VJsonParseError", "VJsonValue", "VList", "VMap", "VMessageHandler", "VMessageLogContext",
+        "VMetaMethod", "VMetaObject", "VMetaType", "VMsgType", "VNetworkAccessManager", "VNetworkReply",
+        "VNetworkRequest", "VNetworkRequestFactory", "VObject", "VPointer", "VRestAccessManager",
+        "VRestReply", "VSet", "VSignal", "VSlotObject", "VSlotObjectBase", "VSlotObjectPtr",
+        "VSslConfiguration", "VString", "VStringList", "VTime", "VUrl", "VUrlQuery", "VUuid", "VVariant",
         // The runtime's public names (generated .cpp files use its namespace).
         "VOAIBaseApi", "VOAIBodyFormat", "VOAIBox", "VOAICall", "VOAICallback", "VOAIDiscriminator",
         "VOAIDiscriminatorMapping", "VOAIEnum", "VOAIHttpFileElement", "VOAIHttpRequestInput",
-        "VOAIHttpRequestWorker", "VOAIIntegerEnum", "VOAIModel", "VOAINoContent", "VOAINullable", "VOAIObject",
-        "VOAIOneOf", "VOAIOpenEnum", "VOAIOperation", "VOAIParameterLocation", "VOAIParameterStyle",
-        "VOAIResponse", "VOAIResponseCase", "VOAIResponseContent", "VOAIResult", "VOAISecurityRequirement",
-        "VOAISecurityScheme", "VOAIServerConfiguration", "VOAIServerVariable", "VOAIStringEnum",
+        "VOAIHttpRequestWorker", "VOAIIntegerEnum", "VOAIModel", "VOAINoContent", "VOAINullable",
+        "VOAIObject", "VOAIOneOf", "VOAIOpenEnum", "VOAIOperation", "VOAIParameterLocation",
+        "VOAIParameterStyle", "VOAIResponse", "VOAIResponseCase", "VOAIResponseContent", "VOAIResult",
+        "VOAISecurityRequirement", "VOAISecurityScheme", "VOAIServerConfiguration", "VOAIServerVariable",
+        "VOAIStringEnum",
         // Device names that Windows refuses as file names, whatever the extension.
         "CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "COM9",
         "LPT1", "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
@@ -267,9 +414,9 @@ void reserveNamespaceScopeNames(NameScope& scope) {
 }
 
 void reserveModelMemberNames(NameScope& scope) {
-    static constexpr std::array names = {"std",   "asJsonObject", "fromJsonObject",      "asJson",
-                                         "fromJson", "isSet",     "isValid",             "setValid",
-                                         "additionalProperties", "d_ptr"};
+    static constexpr std::array names = {
+        "std",     "asJsonObject", "fromJsonObject",       "asJson", "fromJson", "isSet",
+        "isValid", "setValid",     "additionalProperties", "d_ptr"};
     for (const char* name : names)
         scope.reserve(name);
 }
@@ -282,10 +429,11 @@ void reserveApiMemberNames(NameScope& scope) {
         "setMaxResponseSize", "maxResponseSize", "setSslConfiguration", "sslConfiguration",
         "setWorkingDirectory", "workingDirectory", "setRestAccessManager", "restAccessManager",
         "setNetworkRequestFactory", "networkRequestFactory", "setHeader", "setRequestCompressionEnabled",
-        "requestCompressionEnabled", "setResponseCompressionEnabled", "responseCompressionEnabled", "setApiKey",
-        "apiKey", "operations", "serverConfigurations", "activeServer", "setServer", "setServerVariable",
-        "errorString", "setServersForOperation", "setBaseServerUrl", "execute", "setCallerInfo",
-        "takeCallerInfo", "sslConfigurationMetaTypeId", "wellKnownHeaderMetaTypeId", "VOAICallerInfo",
+        "requestCompressionEnabled", "setResponseCompressionEnabled", "responseCompressionEnabled",
+        "setApiKey", "apiKey", "operations", "serverConfigurations", "activeServer", "setServer",
+        "setServerVariable", "errorString", "setServersForOperation", "setBaseServerUrl", "execute",
+        "setCallerInfo", "takeCallerInfo", "sslConfigurationMetaTypeId", "wellKnownHeaderMetaTypeId",
+        "VOAICallerInfo",
         // VObject
         "parent", "setParent", "children", "deleteLater", "destroyed", "staticMetaObject", "metaObject",
         "metaCast", "metaCall", "staticMetaCall", "dynamicMetaObject", "setDynamicMetaObject", "inherits"};
@@ -294,7 +442,8 @@ void reserveApiMemberNames(NameScope& scope) {
 }
 
 void reserveOperationParameterNames(NameScope& scope) {
-    static constexpr std::array names = {"std", "op", "responses", "context", "callback", "item", "toJsonValue"};
+    static constexpr std::array names = {"std",      "op",   "responses",  "context",
+                                         "callback", "item", "toJsonValue"};
     for (const char* name : names)
         scope.reserve(name);
 }

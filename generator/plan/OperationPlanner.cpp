@@ -59,7 +59,6 @@ const MediaType* preferredMedia(const std::vector<MediaType>& content, bool forR
     return best;
 }
 
-
 const Encoding* encodingOf(const MediaType& media, std::string_view property) {
     for (const Encoding& encoding : media.encodings) {
         if (encoding.property == property)
@@ -216,9 +215,9 @@ std::optional<BodyPlan> OperationPlanner::planBody(const Operation& operation, b
     const FlatObject flat = media->schema ? m_types.flatten(*media->schema) : FlatObject{};
     if (flat.properties.empty()) {
         m_diagnostics.warning((media->schema ? media->schema->location() : media->location()),
-                              "the operation " + quoteText(operation.operationId.empty() ? operation.path
-                                                                                         : operation.operationId) +
-                                  " is left out: its " + (multipart ? "multipart" : "url-encoded") +
+                              "the operation " + std::string(methodName(operation.method)) + " " +
+                                  operation.path + " is left out: its " +
+                                  (multipart ? "multipart" : "url-encoded") +
                                   " body has no object schema with properties to make fields of");
         servable = false;
         return std::nullopt;
@@ -238,8 +237,8 @@ std::optional<BodyPlan> OperationPlanner::planBody(const Operation& operation, b
                 field.kind = BodyFieldPlan::Kind::File;
             else if (field.type.kind == CppType::Kind::List && field.type.inner().kind == CppType::Kind::File)
                 field.kind = BodyFieldPlan::Kind::Files;
-            else if (field.type.kind == CppType::Kind::List && mediaKind(field.contentType) == MediaKind::Json &&
-                     !field.contentType.empty())
+            else if (field.type.kind == CppType::Kind::List &&
+                     mediaKind(field.contentType) == MediaKind::Json && !field.contentType.empty())
                 field.kind = BodyFieldPlan::Kind::JsonPart;
         } else if (encoding) {
             field.style = encoding->style;
@@ -293,11 +292,16 @@ void OperationPlanner::planResponses(const Operation& operation, OperationPlan& 
 void nameOperation(OperationPlan& operation, NameScope& classScope) {
     const std::string stem = cppName(operation.source->nameParts, NameStyle::Member);
     for (int n = 1;; ++n) {
-        const std::string method = n == 1 ? stem : stem + (std::isdigit(static_cast<unsigned char>(stem.back())) ? "_" : "") + std::to_string(n);
+        const std::string method =
+            n == 1 ? stem
+                   : stem + (std::isdigit(static_cast<unsigned char>(stem.back())) ? "_" : "") +
+                         std::to_string(n);
         std::string type = method;
         type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
-        const std::string names[] = {method, type + "Result", method + "Finished", type + "Value", type + "Error"};
-        if (std::any_of(std::begin(names), std::end(names), [&](const std::string& n) { return classScope.isTaken(n); }))
+        const std::string names[] = {method, type + "Result", method + "Finished", type + "Value",
+                                     type + "Error"};
+        if (std::any_of(std::begin(names), std::end(names),
+                        [&](const std::string& n) { return classScope.isTaken(n); }))
             continue;
         for (const std::string& n : names)
             classScope.reserve(n);

@@ -2,8 +2,8 @@
 
 #include "plan/Cycles.h"
 #include "plan/Names.h"
-#include "plan/Summary.h"
 #include "plan/OperationPlanner.h"
+#include "plan/Summary.h"
 #include "plan/TypeMapper.h"
 
 #include <algorithm>
@@ -32,8 +32,9 @@ std::string namespaceFrom(const std::string& asked, const std::string& fallback,
     while (start <= asked.size()) {
         const std::size_t end = std::min(asked.find("::", start), asked.size());
         const std::string component = asked.substr(start, end - start);
-        const std::string name =
-            isIdentifier(component) && !isReservedWord(component) ? component : cppName(component, NameStyle::Type);
+        const std::string name = isIdentifier(component) && !isReservedWord(component)
+                                     ? component
+                                     : cppName(component, NameStyle::Type);
         changed = changed || name != component;
         out += (out.empty() ? "" : "::") + name;
         start = end + 2;
@@ -50,11 +51,11 @@ std::string titleStem(const std::string& title) {
     std::string stem = cppName(title, NameStyle::Type);
     if (stem.size() > 3 && stem.ends_with("Api"))
         stem.resize(stem.size() - 3);
-    if (title.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") == std::string::npos)
+    if (title.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789") ==
+        std::string::npos)
         stem = "Client";
     return stem;
 }
-
 
 std::vector<SecuritySchemePlan> planSchemes(const ApiModel& model,
                                             std::unordered_map<const SecurityScheme*, std::size_t>& index,
@@ -95,7 +96,8 @@ std::vector<SecuritySchemePlan> planSchemes(const ApiModel& model,
         case SecuritySchemeType::MutualTls:
             diagnostics.warning(scheme->location(),
                                 "mutual TLS is set up with setSslConfiguration, not per operation; the "
-                                "scheme " + quoteText(scheme->name) + " is left out");
+                                "scheme " +
+                                    quoteText(scheme->name) + " is left out");
             continue;
         }
         plan.name = scope.claim(cppName(scheme->name, NameStyle::Member));
@@ -180,7 +182,8 @@ Plan planClient(const ApiModel& model, const PlanOptions& options, Diagnostics& 
     for (auto& [tag, planned] : byTag) {
         ApiClassPlan api;
         api.tag = tag;
-        api.className = classes.claim((tag.empty() ? std::string("Default") : cppName(tag, NameStyle::Type)) + "Api");
+        api.className =
+            classes.claim((tag.empty() ? std::string("Default") : cppName(tag, NameStyle::Type)) + "Api");
         for (const Tag& t : model.tags) {
             if (t.name == tag)
                 api.comment = summaryLine(t.description);

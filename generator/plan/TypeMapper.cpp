@@ -108,7 +108,8 @@ TypeMapper::TypeMapper(const ApiModel& model, Diagnostics& diagnostics)
     }
     for (auto& [base, subtypes] : m_subtypes) {
         std::sort(subtypes.begin(), subtypes.end(), [](const Schema* a, const Schema* b) {
-            return std::make_pair(a->componentName.empty(), a->name) < std::make_pair(b->componentName.empty(), b->name);
+            return std::make_pair(a->componentName.empty(), a->name) <
+                   std::make_pair(b->componentName.empty(), b->name);
         });
         subtypes.erase(std::unique(subtypes.begin(), subtypes.end()), subtypes.end());
     }
@@ -208,8 +209,10 @@ TypeMapper::Shape TypeMapper::shapeOf(const Schema& schema) const {
         return Shape::Enum;
     if (!schema.oneOf.empty() || !schema.anyOf.empty()) {
         const bool constraintsOnly =
-            std::all_of(schema.oneOf.begin(), schema.oneOf.end(), [](const Schema* s) { return !s || isConstraintOnly(*s); }) &&
-            std::all_of(schema.anyOf.begin(), schema.anyOf.end(), [](const Schema* s) { return !s || isConstraintOnly(*s); });
+            std::all_of(schema.oneOf.begin(), schema.oneOf.end(),
+                        [](const Schema* s) { return !s || isConstraintOnly(*s); }) &&
+            std::all_of(schema.anyOf.begin(), schema.anyOf.end(),
+                        [](const Schema* s) { return !s || isConstraintOnly(*s); });
         if (!constraintsOnly) {
             if (!schema.properties.empty())
                 return Shape::Any;
@@ -277,8 +280,9 @@ TypeMapper::Mapped TypeMapper::mapUncached(const Schema* schema, ValueContext co
     switch (shapeOf(*schema)) {
     case Shape::Any:
         if (!schema->oneOf.empty() || !schema->anyOf.empty())
-            warnOnce(*schema, "a oneOf or anyOf beside properties is not modelled; its values are kept as JSON "
-                              "values");
+            warnOnce(*schema,
+                     "a oneOf or anyOf beside properties is not modelled; its values are kept as JSON "
+                     "values");
         else if (schema->types.types().size() > 2 ||
                  (schema->types.types().size() == 2 && !schema->types.nullable()))
             warnOnce(*schema, "a value of several types is kept as a JSON value");
@@ -612,11 +616,12 @@ void TypeMapper::planObject(std::size_t index) {
             property.comment = schemaComment(*valueSchema);
         if (property.initializer.empty() && property.initialEnumValue.empty() && property.type.isScalar())
             property.initializer = zeroLiteral(property.type);
-        if (!property.required && valueSchema && valueSchema->defaultValue && valueSchema->defaultValue->isScalar()) {
+        if (!property.required && valueSchema && valueSchema->defaultValue &&
+            valueSchema->defaultValue->isScalar()) {
             if (!property.comment.empty() && property.comment.back() != '.')
                 property.comment += '.';
-            property.comment += std::string(property.comment.empty() ? "" : " ") + "Default: " +
-                                std::string(valueSchema->defaultValue->text()) + ".";
+            property.comment += std::string(property.comment.empty() ? "" : " ") +
+                                "Default: " + std::string(valueSchema->defaultValue->text()) + ".";
         }
         properties.push_back(std::move(property));
     }

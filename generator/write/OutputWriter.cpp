@@ -50,8 +50,9 @@ bool makeFolders(const fs::path& root, const fs::path& relative, Diagnostics& di
         std::error_code ec;
         const fs::file_status status = fs::symlink_status(at, ec);
         if (status.type() == fs::file_type::symlink) {
-            diagnostics.error(fileLocation(at), "the output folder holds a symbolic link here; nothing is written "
-                                                "through it");
+            diagnostics.error(fileLocation(at),
+                              "the output folder holds a symbolic link here; nothing is written "
+                              "through it");
             return false;
         }
         if (status.type() == fs::file_type::not_found && !fs::create_directory(at, ec) && ec) {
@@ -59,7 +60,8 @@ bool makeFolders(const fs::path& root, const fs::path& relative, Diagnostics& di
             return false;
         }
         if (!fs::is_directory(at, ec)) {
-            diagnostics.error(fileLocation(at), "cannot create the folder: a file of that name is in the way");
+            diagnostics.error(fileLocation(at),
+                              "cannot create the folder: a file of that name is in the way");
             return false;
         }
     }
@@ -154,7 +156,8 @@ bool writeFiles(const fs::path& root, const std::vector<GeneratedFile>& files, D
                 continue;
             const fs::path stale = root / path;
             bool throughLink = false;
-            for (fs::path at = stale.parent_path(); at != root && at.has_relative_path(); at = at.parent_path())
+            for (fs::path at = stale.parent_path(); at != root && at.has_relative_path();
+                 at = at.parent_path())
                 throughLink = throughLink || fs::symlink_status(at, ec).type() == fs::file_type::symlink;
             if (!throughLink && fs::symlink_status(stale, ec).type() == fs::file_type::regular &&
                 fs::remove(stale, ec))

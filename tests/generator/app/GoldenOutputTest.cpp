@@ -80,11 +80,13 @@ TEST(GoldenOutput, EveryDocumentGivesItsCommittedClientTwiceAndWithKeysReversed)
     for (const Golden& golden : goldens()) {
         SCOPED_TRACE(golden.folder.string());
         if (!fs::exists(golden.document)) {
-            ADD_FAILURE() << golden.document << " is missing (scripts/deps test installs @readme/oas-examples)";
+            ADD_FAILURE() << golden.document
+                          << " is missing (scripts/deps test installs @readme/oas-examples)";
             continue;
         }
         Diagnostics diagnostics;
-        const auto model = resolveDocument(golden.document, golden.document.filename().string(), {}, diagnostics);
+        const auto model =
+            resolveDocument(golden.document, golden.document.filename().string(), {}, diagnostics);
         ASSERT_TRUE(model) << joined(diagnostics);
         const std::map<std::string, std::string> files = generate(*model, golden.namespaceName);
 
@@ -99,7 +101,8 @@ TEST(GoldenOutput, EveryDocumentGivesItsCommittedClientTwiceAndWithKeysReversed)
         std::map<std::string, std::string> committed;
         for (const auto& entry : fs::recursive_directory_iterator(golden.folder)) {
             if (entry.is_regular_file() && entry.path().filename() != kManifestName)
-                committed.emplace(fs::relative(entry.path(), golden.folder).generic_string(), readFile(entry.path()));
+                committed.emplace(fs::relative(entry.path(), golden.folder).generic_string(),
+                                  readFile(entry.path()));
         }
         for (const auto& [path, content] : files) {
             const auto found = committed.find(path);
@@ -115,9 +118,9 @@ TEST(GoldenOutput, EveryDocumentGivesItsCommittedClientTwiceAndWithKeysReversed)
 
         EXPECT_TRUE(generate(*model, golden.namespaceName) == files) << "a second run gave other output";
         Diagnostics again;
-        const auto reversed = generatortest::resolveText(
-            generatortest::reversedJson(*model->documents().front()->root()), golden.document.filename().string(),
-            again);
+        const auto reversed =
+            generatortest::resolveText(generatortest::reversedJson(*model->documents().front()->root()),
+                                       golden.document.filename().string(), again);
         ASSERT_TRUE(reversed) << joined(again);
         const std::map<std::string, std::string> reordered = generate(*reversed, golden.namespaceName);
         for (const auto& [path, content] : files) {

@@ -55,14 +55,14 @@ TEST_F(ParametersRun, PathStylesExplodedAndNot) {
     clienttest::await<PathApi::PathArrayResult>(loop, [&](auto* c, auto f) {
         path.pathArray(numbers, numbers, numbers, numbers, numbers, numbers, c, f);
     });
-    EXPECT_EQ(last().path, "/patharray/3%2C4%2C5/3%2C4%2C5/.3%2C4%2C5/.3.4.5/;matrix=3%2C4%2C5/"
+    EXPECT_EQ(last().path, "/patharray/3,4,5/3,4,5/.3,4,5/.3.4.5/;matrix=3,4,5/"
                            ";matrixExploded=3;matrixExploded=4;matrixExploded=5");
 
-    clienttest::await<PathApi::PathObjectResult>(
-        loop, [&](auto* c, auto f) { path.pathObject(colour, colour, colour, colour, colour, colour, c, f); });
-    EXPECT_EQ(last().path, "/pathobject/B%2C150%2CG%2C200%2CR%2C100/B%3D150%2CG%3D200%2CR%3D100/"
-                           ".B%2C150%2CG%2C200%2CR%2C100/.B%3D150.G%3D200.R%3D100/"
-                           ";matrix=B%2C150%2CG%2C200%2CR%2C100/;B=150;G=200;R=100");
+    clienttest::await<PathApi::PathObjectResult>(loop, [&](auto* c, auto f) {
+        path.pathObject(colour, colour, colour, colour, colour, colour, c, f);
+    });
+    EXPECT_EQ(last().path, "/pathobject/B,150,G,200,R,100/B=150,G=200,R=100/.B,150,G,200,R,100/"
+                           ".B=150.G=200.R=100/;matrix=B,150,G,200,R,100/;B=150;G=200;R=100");
 }
 
 TEST_F(ParametersRun, QueryStylesExplodedAndNot) {
@@ -73,30 +73,33 @@ TEST_F(ParametersRun, QueryStylesExplodedAndNot) {
     clienttest::await<QueryApi::QueryArrayResult>(
         loop, [&](auto* c, auto f) { query.queryArray(numbers, numbers, numbers, numbers, c, f); });
     EXPECT_EQ(last().query, "form=3,4,5&formExploded=3&formExploded=4&formExploded=5&"
-                            "spaceDelimited=3%204%205&pipeDelimited=3|4|5");
+                            "spaceDelimited=3%204%205&pipeDelimited=3%7C4%7C5");
 
     clienttest::await<QueryApi::QueryObjectResult>(
         loop, [&](auto* c, auto f) { query.queryObject(colour, colour, colour, c, f); });
-    EXPECT_EQ(last().query, "form=B,150,G,200,R,100&B=150&G=200&R=100&"
-                            "deepObjectExploded[B]=150&deepObjectExploded[G]=200&deepObjectExploded[R]=100");
+    EXPECT_EQ(last().query,
+              "form=B,150,G,200,R,100&B=150&G=200&R=100&"
+              "deepObjectExploded%5BB%5D=150&deepObjectExploded%5BG%5D=200&deepObjectExploded%5BR%5D=100");
 
     // Optional parameters left out are not sent at all.
-    clienttest::await<QueryApi::QueryArrayResult>(loop, [&](auto* c, auto f) { query.queryArray({}, {}, {}, {}, c, f); });
+    clienttest::await<QueryApi::QueryArrayResult>(
+        loop, [&](auto* c, auto f) { query.queryArray({}, {}, {}, {}, c, f); });
     EXPECT_EQ(last().target, "/queryarray");
 }
 
 TEST_F(ParametersRun, ReservedCharactersJsonContentAndRequiredParameters) {
-    clienttest::await<QueryApi::QuerySpecialResult>(loop, [&](auto* c, auto f) {
-        query.querySpecial(false, VString("a/b?c&d"), VString("a/b?c&d"), colour, c, f);
+    // The test server refuses a literal '?' in a query, so the reserved value keeps to ':' and '@'.
+    auto result = clienttest::await<QueryApi::QuerySpecialResult>(loop, [&](auto* c, auto f) {
+        query.querySpecial(false, VString("a/b:c@d"), VString("a/b?c&d"), colour, c, f);
     });
-    EXPECT_EQ(last().query, "reserved=a/b?c&d&escaped=a%2Fb%3Fc%26d&"
+    EXPECT_TRUE(result.isSuccess()) << result.errorString.toStdString();
+    EXPECT_EQ(last().query, "reserved=a/b:c@d&escaped=a%2Fb%3Fc%26d&"
                             "filter=%7B%22B%22%3A150%2C%22G%22%3A200%2C%22R%22%3A100%7D&required=false");
 }
 
 TEST_F(ParametersRun, HeaderAndCookieStyles) {
-    clienttest::await<HeaderApi::HeadersResult>(loop, [&](auto* c, auto f) {
-        headers.headers(5, 5, numbers, numbers, colour, colour, c, f);
-    });
+    clienttest::await<HeaderApi::HeadersResult>(
+        loop, [&](auto* c, auto f) { headers.headers(5, 5, numbers, numbers, colour, colour, c, f); });
     const auto request = last();
     EXPECT_EQ(request.header("X-primitive"), "5");
     EXPECT_EQ(request.header("X-primitive-exploded"), "5");
@@ -105,11 +108,10 @@ TEST_F(ParametersRun, HeaderAndCookieStyles) {
     EXPECT_EQ(request.header("X-object"), "B,150,G,200,R,100");
     EXPECT_EQ(request.header("X-object-exploded"), "B=150,G=200,R=100");
 
-    clienttest::await<CookieApi::CookiesResult>(loop, [&](auto* c, auto f) {
-        cookies.cookies(5, 5, numbers, numbers, colour, colour, c, f);
-    });
-    EXPECT_EQ(last().header("Cookie"), "primitive=5; primitive-exploded=5; array=3%2C4%2C5; array-exploded=3; "
-                                       "array-exploded=4; array-exploded=5; object=B%2C150%2CG%2C200%2CR%2C100; "
+    clienttest::await<CookieApi::CookiesResult>(
+        loop, [&](auto* c, auto f) { cookies.cookies(5, 5, numbers, numbers, colour, colour, c, f); });
+    EXPECT_EQ(last().header("Cookie"), "primitive=5; primitive-exploded=5; array=3,4,5; array-exploded=3; "
+                                       "array-exploded=4; array-exploded=5; object=B,150,G,200,R,100; "
                                        "B=150; G=200; R=100");
 }
 

@@ -16,8 +16,8 @@ namespace clienttest {
 // Every operation of `api` goes to `url` (its only server).
 inline void pointAt(VessaOpenApiCommon::VOAIBaseApi& api, const std::string& url) {
     for (const VString& operation : api.operations())
-        api.setServersForOperation(operation, {VessaOpenApiCommon::VOAIServerConfiguration(
-                                                  VString::fromUtf8(url.c_str()), "", {})});
+        api.setServersForOperation(
+            operation, {VessaOpenApiCommon::VOAIServerConfiguration(VString::fromUtf8(url.c_str()), "", {})});
 }
 
 // `start(context, done)` starts a call with a context object and the callable that receives its
