@@ -57,6 +57,17 @@ void makeRoom(VNetworkTransfer& t, std::size_t more) {
         buffer.reserve(room);
 }
 
+// Whether an easy handle is safe for another transfer (see VNetworkEngine::takeHandle).
+bool handlesAreReusable() {
+    const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+    return version && version->version_num >= 0x080100;
+}
+
+// Handles kept for reuse beyond those in use; more are cleaned up when they are done with.
+constexpr std::size_t kMaxKeptHandles = 256;
+// The least number of idle connections kept (see keepConnectionsFor).
+constexpr long kMinConnectionsKept = 64;
+
 void initialiseCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -74,16 +85,13 @@ VByteArray wireUrl(const VUrl& url) {
 
 // ---------------------------------------------------------------------------------------------
 
-VNetworkEngine::VNetworkEngine() {
+VNetworkEngine::VNetworkEngine() : m_reuseHandles(handlesAreReusable()) {
     initialiseCurl();
     m_multi = curl_multi_init();
     m_share = curl_share_init();
     curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     m_bridge.attach(m_multi);
-    // libcurl 8.x keeps fewer idle connections by default than 7.88 did: with 256 transfers in
-    // flight it closed connections as transfers finished and opened new ones (2,400 for 10,000
-    // calls instead of 256). Room for four per transfer in flight, as 7.88 gave, at that load.
-    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, 1024L);
+    keepConnectionsFor(0);
 }
 
 VNetworkEngine::~VNetworkEngine() {
@@ -103,13 +111,29 @@ void VNetworkEngine::shutdown() {
                    VString("Operation canceled: the transport went away"));
     }
     m_bridge.shutdown();
-    tidy();
-    if (m_spare)
-        curl_easy_cleanup(std::exchange(m_spare, nullptr));
+    for (CURL* e : m_retired)
+        curl_easy_cleanup(e);
+    for (CURL* e : m_ready)
+        curl_easy_cleanup(e);
+    m_retired.clear();
+    m_ready.clear();
     curl_multi_cleanup(m_multi);
     m_multi = nullptr;
     curl_share_cleanup(m_share);
     m_share = nullptr;
+}
+
+void VNetworkEngine::keepConnectionsFor(std::size_t inFlight) {
+    // libcurl 8.x keeps idle connections up to four per transfer still running when one becomes
+    // idle, so a round in which most transfers finish closes most connections and the next round
+    // opens them again (with 64 in flight, 780 connections for 20,000 calls and half the rate);
+    // 7.88 counted every transfer added. A fixed limit as high as the most ever in flight here
+    // gives both what 7.88 gave.
+    const long wanted = std::max<long>(kMinConnectionsKept, 4 * static_cast<long>(inFlight));
+    if (wanted <= m_maxConnects)
+        return;
+    m_maxConnects = wanted;
+    curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, m_maxConnects);
 }
 
 CURL* VNetworkEngine::makeHandle() {
@@ -117,6 +141,11 @@ CURL* VNetworkEngine::makeHandle() {
     if (!e)
         return nullptr;
     curl_easy_setopt(e, CURLOPT_SHARE, m_share);
+    setCommonOptions(e);
+    return e;
+}
+
+void VNetworkEngine::setCommonOptions(CURL* e) {
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &VNetworkLoopBridge::closeSocketCallback);
     curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &m_bridge);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -128,13 +157,26 @@ CURL* VNetworkEngine::makeHandle() {
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &VNetworkEngine::headerCallback);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &VNetworkEngine::writeCallback);
-    return e;
+}
+
+void VNetworkEngine::prepareForReuse(CURL* e) {
+    // Every option back to its default (the share handle stays), then the common ones again.
+    curl_easy_reset(e);
+    setCommonOptions(e);
 }
 
 CURL* VNetworkEngine::takeHandle() {
-    CURL* e = std::exchange(m_spare, nullptr);
-    if (!e)
+    CURL* e = nullptr;
+    if (!m_ready.empty()) {
+        e = m_ready.back();
+        m_ready.pop_back();
+    } else if (m_reuseHandles && !m_retired.empty()) {
+        e = m_retired.back();
+        m_retired.pop_back();
+        prepareForReuse(e);
+    } else {
         e = makeHandle();
+    }
     tidyWhenIdle();
     return e;
 }
@@ -143,11 +185,16 @@ void VNetworkEngine::retire(CURL* easy) {
     // Nothing of the transfer may stay reachable from a handle that outlives it.
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    // One handle waits for idle time. When transfers end faster than the loop gets idle, the
-    // older one is cleaned up at once: the next handle made then reuses its memory while that is
-    // still in the cache, where a pile of handles cleaned up later would leave it cold.
-    tidy();
-    m_retired = easy;
+    if (!m_reuseHandles) {
+        // One handle waits for idle time. When transfers end faster than the loop gets idle, the
+        // older one is cleaned up at once: the next handle made then reuses its memory while that
+        // is still in the cache, where a pile of handles cleaned up later would leave it cold.
+        tidy();
+    } else if (m_ready.size() + m_retired.size() >= kMaxKeptHandles) {
+        curl_easy_cleanup(easy);
+        return;
+    }
+    m_retired.push_back(easy);
     tidyWhenIdle();
 }
 
@@ -160,15 +207,23 @@ void VNetworkEngine::tidyWhenIdle() {
         token.reset();
         if (auto self = weak.lock()) {
             self->tidy();
-            if (!self->m_spare && !self->m_dead)
-                self->m_spare = self->makeHandle();
+            if (self->m_ready.empty() && !self->m_dead)
+                if (CURL* e = self->makeHandle())
+                    self->m_ready.push_back(e);
         }
     });
 }
 
 void VNetworkEngine::tidy() {
-    if (m_retired)
-        curl_easy_cleanup(std::exchange(m_retired, nullptr));
+    for (CURL* e : m_retired) {
+        if (m_reuseHandles) {
+            prepareForReuse(e);
+            m_ready.push_back(e);
+        } else {
+            curl_easy_cleanup(e);
+        }
+    }
+    m_retired.clear();
 }
 
 VNetworkReply* VNetworkEngine::start(VNetworkAccessManager& manager, const VNetworkRequest& request,
@@ -194,6 +249,7 @@ VNetworkReply* VNetworkEngine::start(VNetworkAccessManager& manager, const VNetw
     }
     t.engine = this;
     t.id = m_transfers.add(&t);
+    keepConnectionsFor(m_transfers.size());
 
     VString error;
     VNetworkReply::NetworkError code = VNetworkReply::NoError;
@@ -257,7 +313,7 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
     const bool https = url.startsWith("https:");
     t.curl.https = https;
     if (t.curl.easy) {
-        // A redirect: the next exchange on a fresh handle as well (see takeHandle).
+        // A redirect: the next exchange on a handle made ready for it (see takeHandle).
         retire(t.curl.easy);
         t.curl.easy = nullptr;
     }

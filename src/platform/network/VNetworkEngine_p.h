@@ -68,6 +68,8 @@ private:
     void detach(VNetworkTransfer& t);
     void resumeIfRoom(VNetworkTransfer& t);
     void shutdown();
+    // Lets the multi handle keep enough idle connections for this many transfers in flight.
+    void keepConnectionsFor(std::size_t inFlight);
     void completed(std::uint64_t id, CURLcode result);
     bool beginExchange(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code);
     bool configure(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code);
@@ -77,15 +79,19 @@ private:
     void finish(std::uint64_t id, VNetworkReply::NetworkError error, const VString& text);
     void failLater(VNetworkTransfer& t, VNetworkReply::NetworkError error, const VString& text);
     void followRedirect(VNetworkTransfer& t);
-    // Every exchange gets a fresh handle: libcurl 7.88 keeps a pointer to the last header it stored
-    // across transfers of a handle (freed when the next one starts), and a response whose first
-    // header line is folded makes it use that freed memory. Connections, the DNS cache and TLS
-    // sessions are shared through the multi and share handles, so little is lost. Making a handle
-    // and cleaning one up are left to the loop's idle time where they can be (tidyWhenIdle), so
-    // that a request does not wait for them: takeHandle() hands out the spare made then, with the
-    // options every exchange has already set.
+    // Easy handles for exchanges. libcurl 7.88 keeps a pointer to the last header it stored across
+    // transfers of a handle (freed when the next one starts), and a response whose first header
+    // line is folded makes it use that freed memory: there every exchange gets a fresh handle.
+    // libcurl 8.1.0 clears that pointer when a transfer starts, so from there on a handle that is
+    // done with is reset and used again. Connections, the DNS cache and TLS sessions are shared
+    // through the multi and share handles either way. Making, resetting and cleaning up handles
+    // are left to the loop's idle time where they can be (tidyWhenIdle), so that a request does
+    // not wait for them: takeHandle() hands out one made ready then, with the options every
+    // exchange has set.
     CURL* takeHandle();
     CURL* makeHandle();
+    void setCommonOptions(CURL* easy);
+    void prepareForReuse(CURL* easy);
     void retire(CURL* easy);
     void tidyWhenIdle();
     void tidy();
@@ -98,8 +104,10 @@ private:
     std::vector<std::uint64_t> m_dirtySpare;                     // capacity kept between rounds
     std::vector<std::pair<std::uint64_t, CURLcode>> m_doneSpare; // likewise
     CURLSH* m_share = nullptr;
-    CURL* m_spare = nullptr;   // a handle made while the loop was idle, not used yet
-    CURL* m_retired = nullptr; // a handle done with, to be cleaned up while idle
+    const bool m_reuseHandles;    // see takeHandle
+    std::vector<CURL*> m_ready;   // handles with only the common options set, not in use
+    std::vector<CURL*> m_retired; // handles done with: reset for reuse, or cleaned up
+    long m_maxConnects = 0;       // the multi handle's limit of connections kept
     // Shared with the idle function while one is posted: it is pending while the count is above
     // one, and a loop that drops it unrun (by going away) leaves nothing stale behind.
     std::shared_ptr<int> m_tidyToken = std::make_shared<int>(0);
