@@ -8,6 +8,11 @@
 //
 // Usage: bench_call [--requests N] [--rounds R] [--nginx PATH] [--side ours|peer|both]
 //                  [--in-flight 1|64] [--pin CPU,CPU,CPU] [--shape handwritten|operation]
+//                  [--body-sizes BYTES,BYTES...]
+// --body-sizes runs the call for each size of body in turn (the pet with more tags, served from a
+// file; the smallest, the default 142 bytes, by nginx's return): rows for another size than the
+// default carry it in their name (call_inflight64_1KB). Above 10 KB a round has a quarter of the
+// requests.
 // --shape operation makes our side the operation as the generator emits it (VOAIOperation, a
 // VOAIModel, a typed result through a signal and a callable) instead of the hand-written steps on
 // the layer below; its rows are named call_operation_*.
@@ -39,6 +44,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +68,25 @@ namespace {
 const char* const kBody =
     R"({"id":4711,"name":"doggie","status":"available","vaccinated":true,"weight":12.5,)"
     R"("category":{"id":1,"name":"Dogs"},"tags":["friendly","small"]})";
+
+// The pet with tags added until the body has about `size` bytes (the smallest is kBody itself).
+std::string bodyOfSize(std::size_t size) {
+    std::string body = kBody;
+    if (size <= body.size())
+        return body;
+    body.resize(body.size() - 2); // without "]}"
+    char tag[32];
+    for (int i = 0; body.size() + 2 < size; ++i) {
+        std::snprintf(tag, sizeof tag, ",\"tag-%05d\"", i);
+        body += tag;
+    }
+    return body + "]}";
+}
+
+// "1KB", "100KB" or "142B" for row names and the report.
+std::string sizeName(std::size_t size) {
+    return size >= 1024 && size % 1024 == 0 ? std::to_string(size / 1024) + "KB" : std::to_string(size) + "B";
+}
 
 // ---- our side: a generated-style model and API class ---------------------------------------------
 
@@ -202,7 +227,7 @@ double threadCpu(double* system = nullptr) {
 }
 
 // `total` calls with `inFlight` of them running at any time; each finished call starts the next.
-Run runOurs(PetApi& api, VEventLoop& loop, long total, int inFlight, bool operation) {
+Run runOurs(PetApi& api, VEventLoop& loop, long total, int inFlight, bool operation, std::int64_t petId) {
     long started = 0, finished = 0;
     Run run;
     std::function<void()> startOne;
@@ -215,7 +240,7 @@ Run runOurs(PetApi& api, VEventLoop& loop, long total, int inFlight, bool operat
     startOne = [&] {
         ++started;
         if (operation) {
-            api.getPetByIdOperation(4711, &api, [&](const PetApi::GetPetByIdResult& result) {
+            api.getPetByIdOperation(petId, &api, [&](const PetApi::GetPetByIdResult& result) {
                 ++finished;
                 if (!result.isSuccess() || result.value.id != 4711 || result.value.name.size() != 6)
                     ++run.failures;
@@ -223,7 +248,7 @@ Run runOurs(PetApi& api, VEventLoop& loop, long total, int inFlight, bool operat
             });
             return;
         }
-        api.getPetById(4711, [&](bool ok, const Pet& pet) {
+        api.getPetById(petId, [&](bool ok, const Pet& pet) {
             ++finished;
             if (!ok || pet.id() != 4711 || pet.name().size() != 6)
                 ++run.failures;
@@ -270,7 +295,9 @@ public:
     }
 
     // `freshHandles`: a new easy handle for every request, as the library's transport takes one
-    // because libcurl 7.88 is unsafe on reused handles (see the transport engine).
+    // with libcurl older than 8.1.0, where reused handles are unsafe (see the transport engine).
+    void setUrl(std::string url) { m_url = std::move(url); }
+
     Run run(long total, int inFlight, bool freshHandles = false) {
         if (static_cast<int>(m_slots.size()) < inFlight) {
             m_slots.resize(inFlight);
@@ -399,14 +426,45 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    std::vector<std::size_t> sizes;
+    for (const char* at = textArgument(argc, argv, "--body-sizes", "142"); *at;) {
+        char* after = nullptr;
+        const unsigned long size = std::strtoul(at, &after, 10);
+        if (after == at || size == 0) {
+            std::fprintf(stderr, "bench_call: --body-sizes takes sizes in bytes, as in 142,1024,102400\n");
+            return 2;
+        }
+        sizes.push_back(std::max<std::size_t>(size, std::strlen(kBody)));
+        at = *after == ',' ? after + 1 : after;
+    }
+
+    // The default body comes from nginx's return (as before sizes were added); larger ones from
+    // files, one exact location each, with the pet's id in the path being the size.
+    char bodyDir[] = "/tmp/bench_call_bodies.XXXXXX";
+    if (!::mkdtemp(bodyDir)) {
+        std::perror("bench_call: mkdtemp");
+        return 1;
+    }
+    ::chmod(bodyDir, 0755); // nginx's workers may run as another user
+    std::string locations =
+        std::string("    location / {\n      default_type application/json;\n      return 200 '") + kBody +
+        "';\n    }\n";
+    for (const std::size_t size : sizes) {
+        if (size == std::strlen(kBody))
+            continue;
+        const std::string path = std::string(bodyDir) + "/pet-" + std::to_string(size) + ".json";
+        std::ofstream(path) << bodyOfSize(size);
+        locations += "    location = /v2/pet/" + std::to_string(size) +
+                     " {\n      default_type application/json;\n      etag off;\n"
+                     "      open_file_cache max=16;\n      open_file_cache_valid 1h;\n      alias " +
+                     path + ";\n    }\n";
+    }
+
     curl_global_init(CURL_GLOBAL_DEFAULT);
     bench::BenchNginx nginx;
     if (pinned[0] >= 0)
         nginx.setWorkerCpus(pinned[1], pinned[2]);
-    if (!nginx.start(
-            nginxBinary,
-            std::string("    location / {\n      default_type application/json;\n      return 200 '") +
-                kBody + "';\n    }\n")) {
+    if (!nginx.start(nginxBinary, locations)) {
         std::fprintf(stderr, "bench_call: nginx (%s) did not start\n", nginxBinary.c_str());
         return 1;
     }
@@ -435,65 +493,83 @@ int main(int argc, char** argv) {
             std::printf("  %.*s: %.*s\n", static_cast<int>(probe.headers().nameAt(i).size()),
                         probe.headers().nameAt(i).data(), static_cast<int>(probe.headers().valueAt(i).size()),
                         probe.headers().valueAt(i).data());
-        std::printf("body: %zu bytes; %ld requests per round, best of %d alternating rounds\n\n",
-                    std::strlen(kBody), requests, rounds);
 
         // Warm both sides: connections open, handles and pools filled.
-        runOurs(api, loop, 256, 64, operation);
+        runOurs(api, loop, 256, 64, operation, 4711);
         peer.run(256, 64);
 
-        for (const int inFlight : {1, 64}) {
-            if (onlyInFlight != 0 && onlyInFlight != inFlight)
-                continue;
-            Run bestOurs, bestPeer, bestFresh;
-            double ourCpu = 1e30, peerCpu = 1e30;
-            double ourSys = 0, peerSys = 0;
-            long failures = 0;
-            for (int r = 0; r < rounds; ++r) {
-                const Run o = runLibrary ? runOurs(api, loop, requests, inFlight, operation) : Run{1, 1, 0};
-                const Run p = runPeer ? peer.run(requests, inFlight) : Run{1, 1, 0};
-                const Run f = side == "both" ? peer.run(requests, inFlight, true) : Run{1, 1, 0};
-                failures += o.failures + p.failures + f.failures;
-                if (bestFresh.seconds == 0 || f.seconds < bestFresh.seconds)
-                    bestFresh = f;
-                if (bestOurs.seconds == 0 || o.seconds < bestOurs.seconds)
-                    bestOurs = o;
-                if (bestPeer.seconds == 0 || p.seconds < bestPeer.seconds)
-                    bestPeer = p;
-                if (o.cpuSeconds < ourCpu) {
-                    ourCpu = o.cpuSeconds;
-                    ourSys = o.systemSeconds;
+        for (const std::size_t size : sizes) {
+            const bool smallest = size == std::strlen(kBody);
+            const std::int64_t petId = smallest ? 4711 : static_cast<std::int64_t>(size);
+            const std::string sizeUrl = url.substr(0, url.rfind('/') + 1) + std::to_string(petId);
+            peer.setUrl(sizeUrl);
+            const long count = size > 10240 ? std::max(64L, requests / 4) : requests;
+            const std::string suffix = smallest ? "" : "_" + sizeName(size);
+            std::printf("\nbody: %s (%zu bytes), %s; %ld requests per round, best of %d alternating rounds\n",
+                        sizeName(size).c_str(), bodyOfSize(size).size(), sizeUrl.c_str(), count, rounds);
+            for (const int inFlight : {1, 64}) {
+                if (onlyInFlight != 0 && onlyInFlight != inFlight)
+                    continue;
+                // The peer taking a fresh handle per request only beside the default body.
+                const bool fresh = side == "both" && smallest;
+                Run bestOurs, bestPeer, bestFresh;
+                double ourCpu = 1e30, peerCpu = 1e30;
+                double ourSys = 0, peerSys = 0;
+                long failures = 0;
+                for (int r = 0; r < rounds; ++r) {
+                    const Run o =
+                        runLibrary ? runOurs(api, loop, count, inFlight, operation, petId) : Run{1, 1, 0};
+                    const Run p = runPeer ? peer.run(count, inFlight) : Run{1, 1, 0};
+                    const Run f = fresh ? peer.run(count, inFlight, true) : Run{1, 1, 0};
+                    failures += o.failures + p.failures + f.failures;
+                    if (bestFresh.seconds == 0 || f.seconds < bestFresh.seconds)
+                        bestFresh = f;
+                    if (bestOurs.seconds == 0 || o.seconds < bestOurs.seconds)
+                        bestOurs = o;
+                    if (bestPeer.seconds == 0 || p.seconds < bestPeer.seconds)
+                        bestPeer = p;
+                    if (o.cpuSeconds < ourCpu) {
+                        ourCpu = o.cpuSeconds;
+                        ourSys = o.systemSeconds;
+                    }
+                    if (p.cpuSeconds < peerCpu) {
+                        peerCpu = p.cpuSeconds;
+                        peerSys = p.systemSeconds;
+                    }
                 }
-                if (p.cpuSeconds < peerCpu) {
-                    peerCpu = p.cpuSeconds;
-                    peerSys = p.systemSeconds;
+                const double ours = count / bestOurs.seconds, theirs = count / bestPeer.seconds;
+                const double ourUs = ourCpu * 1e6 / count, peerUs = peerCpu * 1e6 / count;
+                const char* mode = inFlight == 1 ? "sequential" : "64 in flight";
+                std::printf("%-14s library %8.0f req/s   libcurl+nlohmann %8.0f req/s   ratio %.3f\n", mode,
+                            ours, theirs, ours / theirs);
+                std::printf("%-14s CPU per call: library %.2f us (system %.2f), peer %.2f us (system %.2f), "
+                            "library's own %.2f us%s\n",
+                            "", ourUs, ourSys * 1e6 / count, peerUs, peerSys * 1e6 / count, ourUs - peerUs,
+                            failures ? "  FAILURES" : "");
+                const char* modeName = inFlight == 1 ? "sequential" : "inflight64";
+                // The targets: 0.97 one at a time and 0.95 at 64 in flight, with the default body.
+                const char* target = !smallest ? "-" : inFlight == 1 ? "0.97" : "0.95";
+                std::printf("RESULT %s_%s%s %.1f %.1f req/s %s\n", rowPrefix, modeName, suffix.c_str(), ours,
+                            theirs, target);
+                if (fresh) {
+                    const double freshRate = count / bestFresh.seconds;
+                    std::printf("%-14s beside libcurl+nlohmann with a fresh handle per request %8.0f req/s   "
+                                "ratio %.3f\n",
+                                "", freshRate, ours / freshRate);
+                    std::printf("RESULT %s_%s_vs_fresh_handles %.1f %.1f req/s -\n", rowPrefix, modeName,
+                                ours, freshRate);
                 }
-            }
-            const double ours = requests / bestOurs.seconds, theirs = requests / bestPeer.seconds;
-            const double ourUs = ourCpu * 1e6 / requests, peerUs = peerCpu * 1e6 / requests;
-            const char* mode = inFlight == 1 ? "sequential" : "64 in flight";
-            std::printf("%-14s library %8.0f req/s   libcurl+nlohmann %8.0f req/s   ratio %.3f%s\n", mode,
-                        ours, theirs, ours / theirs,
-                        ours / theirs >= 0.9 ? "  (target met)" : "  (below target)");
-            std::printf("%-14s CPU per call: library %.2f us (system %.2f), peer %.2f us (system %.2f), "
-                        "library's own %.2f us%s\n",
-                        "", ourUs, ourSys * 1e6 / requests, peerUs, peerSys * 1e6 / requests, ourUs - peerUs,
-                        failures ? "  FAILURES" : "");
-            const double fresh = requests / bestFresh.seconds;
-            std::printf(
-                "%-14s beside libcurl+nlohmann with a fresh handle per request %8.0f req/s   ratio %.3f\n",
-                "", fresh, ours / fresh);
-            const char* modeName = inFlight == 1 ? "sequential" : "inflight64";
-            std::printf("RESULT %s_%s %.1f %.1f req/s 0.9\n", rowPrefix, modeName, ours, theirs);
-            std::printf("RESULT %s_%s_vs_fresh_handles %.1f %.1f req/s -\n", rowPrefix, modeName, ours,
-                        fresh);
-            std::printf("RESULT %s_cpu_%s %.3f %.3f us/call -\n", rowPrefix, modeName, ourUs, peerUs);
-            if (failures) {
-                std::printf("failed calls: %ld\n", failures);
-                status = 1;
+                std::printf("RESULT %s_cpu_%s%s %.3f %.3f us/call -\n", rowPrefix, modeName, suffix.c_str(),
+                            ourUs, peerUs);
+                if (failures) {
+                    std::printf("failed calls: %ld\n", failures);
+                    status = 1;
+                }
             }
         }
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(bodyDir, ignored);
     nginx.stop();
     curl_global_cleanup();
     return status;

@@ -126,9 +126,9 @@ void configureRaw(RawTransfer& t, const std::string& url, curl_slist* headers) {
     curl_easy_setopt(t.easy, CURLOPT_WRITEDATA, &t.body);
 }
 
-// `freshHandles`: a new easy handle for every request, as the transport must use with libcurl
-// 7.88 (a reused handle keeps a pointer to a freed header, see VNetworkEngine_p.h); shown beside the
-// plain reuse that the targets are set against.
+// `freshHandles`: a new easy handle for every request, as the transport takes with libcurl older
+// than 8.1.0 (a reused handle keeps a pointer to a freed header, see VNetworkEngine_p.h); shown
+// beside the plain reuse that the targets are set against.
 Run rawGets(const std::string& url, long total, int inFlight, bool freshHandles = false) {
     CURLM* multi = curl_multi_init();
     curl_slist* headers = curl_slist_append(nullptr, "Accept:"); // as ours: no default Accept
@@ -372,8 +372,9 @@ int main(int argc, char** argv) {
                     "(%.2f us CPU each), ratio %.3f%s\n",
                     inFlight, oursRate, cpuOurs / requests * 1e6, rawRate, cpuRaw / requests * 1e6,
                     oursRate / rawRate, failures ? ", FAILURES" : "");
-        std::printf("RESULT transport_get_%s %.1f %.1f requests/s 0.90\n",
-                    inFlight == 1 ? "sequential" : "64_in_flight", oursRate, rawRate);
+        std::printf("RESULT transport_get_%s %.1f %.1f requests/s %s\n",
+                    inFlight == 1 ? "sequential" : "64_in_flight", oursRate, rawRate,
+                    inFlight == 1 ? "0.90" : "0.95");
         if (side == "both") {
             const double freshRate = requests / bestFresh;
             std::printf("%d in flight: raw libcurl with a fresh handle per request %.0f requests/s (%.2f us "
