@@ -289,29 +289,46 @@ void OperationPlanner::planResponses(const Operation& operation, OperationPlan& 
         plan.accept += (plan.accept.empty() ? "" : ", ") + mediaType;
 }
 
+namespace {
+
+// A stem with a number after it: "get2", and "v1_2" where the stem ends in a digit.
+std::string numbered(const std::string& stem, int n) {
+    if (n == 1)
+        return stem;
+    return stem + (std::isdigit(static_cast<unsigned char>(stem.back())) ? "_" : "") + std::to_string(n);
+}
+
+} // namespace
+
 void nameOperation(OperationPlan& operation, NameScope& classScope) {
     const std::string stem = cppName(operation.source->nameParts, NameStyle::Member);
     for (int n = 1;; ++n) {
-        const std::string method =
-            n == 1 ? stem
-                   : stem + (std::isdigit(static_cast<unsigned char>(stem.back())) ? "_" : "") +
-                         std::to_string(n);
-        std::string type = method;
-        type[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(type[0])));
-        const std::string names[] = {method, type + "Result", method + "Finished", type + "Value",
-                                     type + "Error"};
-        if (std::any_of(std::begin(names), std::end(names),
-                        [&](const std::string& n) { return classScope.isTaken(n); }))
+        const std::string method = numbered(stem, n);
+        if (classScope.isTaken(method) || classScope.isTaken(method + "Finished"))
             continue;
-        for (const std::string& n : names)
-            classScope.reserve(n);
-        operation.methodName = names[0];
-        operation.resultName = names[1];
-        operation.signalName = names[2];
+        operation.methodName = method;
+        operation.signalName = method + "Finished";
+        break;
+    }
+    classScope.reserve(operation.methodName);
+    classScope.reserve(operation.signalName);
+    // The nested types may meet a model's name (an operation "undoEdit" beside a schema
+    // "UndoEditResult"): only they take a number then, the method keeps its name.
+    std::string typeStem = operation.methodName;
+    typeStem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(typeStem[0])));
+    for (int n = 1;; ++n) {
+        const std::string type = numbered(typeStem, n);
+        const std::string names[] = {type + "Result", type + "Value", type + "Error"};
+        if (std::any_of(std::begin(names), std::end(names),
+                        [&](const std::string& name) { return classScope.isTaken(name); }))
+            continue;
+        for (const std::string& name : names)
+            classScope.reserve(name);
+        operation.resultName = names[0];
         if (operation.valueTypes.size() > 1)
-            operation.valueName = names[3];
+            operation.valueName = names[1];
         if (operation.errorTypes.size() > 1)
-            operation.errorName = names[4];
+            operation.errorName = names[2];
         break;
     }
     NameScope arguments;

@@ -192,6 +192,9 @@ Plan planClient(const ApiModel& model, const PlanOptions& options, Diagnostics& 
         reserveApiMemberNames(members);
         members.reserve(api.className);
         members.reserve(plan.baseClassName);
+        // The class's nested aliases would hide the models its declarations name.
+        for (const ModelPlan& m : plan.models)
+            members.reserve(m.className);
         for (OperationPlan& operation : planned)
             nameOperation(operation, members);
         api.operations = std::move(planned);

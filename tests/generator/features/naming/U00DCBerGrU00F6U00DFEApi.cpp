@@ -15,6 +15,7 @@ U00DCBerGrU00F6U00DFEApi::U00DCBerGrU00F6U00DFEApi(VObject* parent) : NamingTrap
     setServersForOperation("sameName", servers);
     setServersForOperation("sameName2", servers);
     setServersForOperation("sameName3", servers);
+    setServersForOperation("undoEdit", servers);
 }
 
 VOAICall U00DCBerGrU00F6U00DFEApi::getQuotedStar(const VObject* context,
@@ -40,6 +41,13 @@ VOAICall U00DCBerGrU00F6U00DFEApi::sameName3(const VObject* context, VOAICallbac
     VOAIOperation op(*this, "sameName3", "POST", "/duplicates");
     static constexpr VOAIResponseCase responses[] = {{"204"}};
     return op.send(responses, sameName3Finished, context, std::move(callback));
+}
+
+VOAICall U00DCBerGrU00F6U00DFEApi::undoEdit(const VObject* context, VOAICallback<UndoEdit2Result> callback) {
+    VOAIOperation op(*this, "undoEdit", "POST", "/undo");
+    op.setAccept("application/json");
+    static constexpr VOAIResponseCase responses[] = {{"200", VOAIBodyFormat::Json}};
+    return op.send(responses, undoEditFinished, context, std::move(callback));
 }
 
 } // namespace NamingTrapsNames

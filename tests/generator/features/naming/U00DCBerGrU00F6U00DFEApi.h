@@ -4,6 +4,8 @@
 
 #include "NamingTrapsNamesApiBase.h"
 
+#include "models/UndoEditResult.h"
+
 #include <VessaOpenApiCommon/VOAICall.h>
 #include <VessaOpenApiCommon/VOAIResult.h>
 
@@ -21,6 +23,7 @@ public:
     using SameNameResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using SameName2Result = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using SameName3Result = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
+    using UndoEdit2Result = VessaOpenApiCommon::VOAIResult<UndoEditResult>;
 
     // A */ comment end, a trailing backslash
     // GET /"quoted"/*/
@@ -40,10 +43,16 @@ public:
     VessaOpenApiCommon::VOAICall sameName3(const VObject* context = nullptr,
                                            VessaOpenApiCommon::VOAICallback<SameName3Result> callback = {});
 
+    // Its result alias is named like a schema.
+    // POST /undo
+    VessaOpenApiCommon::VOAICall undoEdit(const VObject* context = nullptr,
+                                          VessaOpenApiCommon::VOAICallback<UndoEdit2Result> callback = {});
+
     VSignal<GetQuotedStarResult> getQuotedStarFinished;
     VSignal<SameNameResult> sameNameFinished;
     VSignal<SameName2Result> sameName2Finished;
     VSignal<SameName3Result> sameName3Finished;
+    VSignal<UndoEdit2Result> undoEditFinished;
 };
 
 } // namespace NamingTrapsNames
