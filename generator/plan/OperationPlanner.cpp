@@ -213,6 +213,13 @@ std::optional<BodyPlan> OperationPlanner::planBody(const Operation& operation, b
     const bool multipart = mediaKind(media->mediaType) == MediaKind::Multipart;
     body.kind = multipart ? BodyPlan::Kind::Multipart : BodyPlan::Kind::Form;
     const FlatObject flat = media->schema ? m_types.flatten(*media->schema) : FlatObject{};
+    // An object that allows no fields at all ("properties: {}, additionalProperties: false", as on
+    // bodies of GET operations) has nothing to send: the operation goes without a body.
+    const bool noFields = media->schema && media->schema->types.single() == SchemaType::Object &&
+                          flat.complete &&
+                          flat.additionalProperties.kind == AdditionalProperties::Kind::Forbidden;
+    if (flat.properties.empty() && noFields)
+        return std::nullopt;
     if (flat.properties.empty()) {
         m_diagnostics.warning((media->schema ? media->schema->location() : media->location()),
                               "the operation " + std::string(methodName(operation.method)) + " " +

@@ -542,7 +542,9 @@ std::string TypeMapper::initializerFor(const Node& value, const CppType& type) c
         return {};
     switch (inner.kind) {
     case Kind::String:
-        return cppStringLiteral(value.text());
+        // A literal converts to VString, but not on through a second conversion to a wrapper.
+        return &inner == &type ? cppStringLiteral(value.text())
+                               : "VString(" + cppStringLiteral(value.text()) + ")";
     case Kind::Int32:
     case Kind::Int64:
         if (value.scalarType() == Node::ScalarType::Integer)
@@ -603,7 +605,7 @@ void TypeMapper::planObject(std::size_t index) {
                 m_models[type.model].kind != ModelPlan::Kind::OneOf && initial->isScalar())
                 property.initialEnumValue = std::string(initial->text());
             else
-                property.initializer = initializerFor(*initial, type);
+                property.initializer = initializerFor(*initial, property.type);
         }
         if (discriminator != m_discriminatorValue.end() && discriminator->second.first == property.wireName &&
             property.initializer.empty() && property.initialEnumValue.empty() &&

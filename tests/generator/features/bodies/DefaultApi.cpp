@@ -13,6 +13,7 @@ DefaultApi::DefaultApi(VObject* parent) : BodiesApiBase(parent) {
     const VList<VOAIServerConfiguration> servers = defaultServers();
     setServersForOperation("putBinary", servers);
     setServersForOperation("getChoice", servers);
+    setServersForOperation("getForm", servers);
     setServersForOperation("postForm", servers);
     setServersForOperation("putJson", servers);
     setServersForOperation("patchJson", servers);
@@ -37,6 +38,12 @@ VOAICall DefaultApi::getChoice(const VObject* context, VOAICallback<GetChoiceRes
         {"404", VOAIBodyFormat::Json}, {"2XX", VOAIBodyFormat::Json},    {"default", VOAIBodyFormat::Json, 1},
     };
     return op.send(responses, getChoiceFinished, context, std::move(callback));
+}
+
+VOAICall DefaultApi::getForm(const VObject* context, VOAICallback<GetFormResult> callback) {
+    VOAIOperation op(*this, "getForm", "GET", "/form");
+    static constexpr VOAIResponseCase responses[] = {{"204"}};
+    return op.send(responses, getFormFinished, context, std::move(callback));
 }
 
 VOAICall DefaultApi::postForm(const VString& name, const std::optional<Colour>& colour,

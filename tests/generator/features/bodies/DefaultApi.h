@@ -32,6 +32,7 @@ public:
     using GetChoiceValue = std::variant<Item, VList<Item>>;
     using GetChoiceError = std::variant<Problem, VMap<VString, VString>>;
     using GetChoiceResult = VessaOpenApiCommon::VOAIResult<GetChoiceValue, GetChoiceError>;
+    using GetFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PostFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PutJsonError = std::variant<Problem, VString>;
     using PutJsonResult = VessaOpenApiCommon::VOAIResult<Item, PutJsonError>;
@@ -48,6 +49,11 @@ public:
     // GET /choice
     VessaOpenApiCommon::VOAICall getChoice(const VObject* context = nullptr,
                                            VessaOpenApiCommon::VOAICallback<GetChoiceResult> callback = {});
+
+    // A url-encoded body that allows no fields is no body.
+    // GET /form
+    VessaOpenApiCommon::VOAICall getForm(const VObject* context = nullptr,
+                                         VessaOpenApiCommon::VOAICallback<GetFormResult> callback = {});
 
     // POST /form
     VessaOpenApiCommon::VOAICall postForm(const VString& name, const std::optional<Colour>& colour = {},
@@ -80,6 +86,7 @@ public:
 
     VSignal<PutBinaryResult> putBinaryFinished;
     VSignal<GetChoiceResult> getChoiceFinished;
+    VSignal<GetFormResult> getFormFinished;
     VSignal<PostFormResult> postFormFinished;
     VSignal<PutJsonResult> putJsonFinished;
     VSignal<PatchJsonResult> patchJsonFinished;

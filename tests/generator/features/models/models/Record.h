@@ -46,6 +46,7 @@ public:
     std::optional<VByteArray> payload;
     std::optional<float> ratio;
     std::optional<double> score;
+    VessaOpenApiCommon::VOAINullable<VString> title = VString("untitled");
     std::optional<VDateTime> updated;
 
     VJsonObject asJsonObject() const override;
