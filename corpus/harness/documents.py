@@ -17,6 +17,24 @@ HTTP_METHODS = ("get", "put", "post", "delete", "options", "head", "patch", "tra
 # A sample takes every document with at least this many operations.
 LARGE_DOCUMENT = 200
 
+# The sample CI runs (--sample ci): the documents that carry the cases the generator finds
+# hardest, each the smallest that shows its case well, and a slice of every size drawn with the
+# seed. The whole of it generates and compiles in well under 20 minutes on 2 cores (corpus/RESULTS.md).
+CI_CASES = {
+    "azure.com/azsadmin-ResourceHealth.json": "39 properties named like C++ keywords in 2 operations",
+    "apple.com/sirikit-cloud-media.json": "keyword properties, 168 models for 6 operations",
+    "arespass.net.json": "no operationId, keyword properties, non-JSON bodies",
+    "orthanc-server.com.json": "291 operations, none with an operationId; 124 with non-JSON bodies",
+    "keycloak.local.json": "281 operations without an operationId",
+    "gitea.io.json": "346 operations: a large document",
+    "microsoft.com/cognitiveservices-EntitySearch.json": "allOf chains 7 deep",
+    "nexmo.com/verify.json": "oneOf without a discriminator, non-JSON bodies",
+    "image-charts.com.json": "an enumeration of 960 values",
+    "storecove.com.json": "an enumeration of 2,477 values",
+}
+# (fewest operations, most operations, documents drawn) of each size band of the CI sample.
+CI_BANDS = ((1, 9, 12), (10, 49, 8), (50, 199, 3))
+
 
 @dataclass(frozen=True)
 class Document:
@@ -81,6 +99,17 @@ def sample(index: dict[str, int], size: int, seed: int) -> list[str]:
     large = sorted(i for i, n in index.items() if n >= LARGE_DOCUMENT)
     rest = sorted(i for i, n in index.items() if n < LARGE_DOCUMENT)
     return large + sorted(random.Random(seed).sample(rest, min(size, len(rest))))
+
+
+def ci_sample(index: dict[str, int], seed: int) -> list[str]:
+    """CI_CASES (those the index has) and, from each band of CI_BANDS, its count of the other
+    documents drawn with seed: the same documents for the same directory."""
+    chosen = sorted(i for i in CI_CASES if i in index)
+    drawn = random.Random(seed)
+    for low, high, count in CI_BANDS:
+        band = sorted(i for i, n in index.items() if low <= n <= high and i not in CI_CASES)
+        chosen += sorted(drawn.sample(band, min(count, len(band))))
+    return chosen
 
 
 def resolve(name: str, api_dir: Path, root: Path) -> Document | None:

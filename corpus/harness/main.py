@@ -30,6 +30,18 @@ class SetupError(Exception):
     pass
 
 
+def _sample_size(text: str):
+    if text == "ci":
+        return text
+    try:
+        size = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"'{text}' is neither a number of documents nor ci") from None
+    if size < 0:
+        raise argparse.ArgumentTypeError("the number of documents cannot be negative")
+    return size
+
+
 def parse_arguments(argv):
     p = argparse.ArgumentParser(prog="scripts/corpus", description=(
         "Generates, configures and compiles a client for each document of the public API directory "
@@ -38,9 +50,10 @@ def parse_arguments(argv):
                    help="a document of the directory (its path under api/, e.g. stripe.com.json) or a file; "
                         "default: every document")
     p.add_argument("--list", type=Path, metavar="FILE", help="documents to run, one a line")
-    p.add_argument("--sample", type=int, metavar="N",
+    p.add_argument("--sample", type=_sample_size, metavar="N|ci",
                    help=f"every document with {documents.LARGE_DOCUMENT} or more operations, plus N others "
-                        "drawn with --seed")
+                        "drawn with --seed; ci: CI's sample (the hard cases and a slice of each size, "
+                        "corpus/harness/documents.py)")
     p.add_argument("--seed", type=int, default=21, help="the seed of --sample (default 21)")
     p.add_argument("--generate-only", action="store_true", help="run the generator only")
     p.add_argument("--roundtrip", action="store_true",
@@ -107,7 +120,12 @@ def select_documents(args, api_dir: Path) -> list[documents.Document]:
             chosen.append(document)
         return chosen
     index = documents.directory_index(api_dir, WORK / "index.json", args.jobs)
-    ids = documents.sample(index, args.sample, args.seed) if args.sample is not None else sorted(index)
+    if args.sample == "ci":
+        ids = documents.ci_sample(index, args.seed)
+    elif args.sample is not None:
+        ids = documents.sample(index, args.sample, args.seed)
+    else:
+        ids = sorted(index)
     return [documents.Document(i, api_dir / i, index[i]) for i in ids]
 
 

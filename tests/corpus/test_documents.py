@@ -4,7 +4,7 @@ import json
 import unittest
 from pathlib import Path
 
-from harness.documents import LARGE_DOCUMENT, count_operations, resolve, result_folder, sample
+from harness.documents import CI_BANDS, CI_CASES, LARGE_DOCUMENT, ci_sample, count_operations, resolve, result_folder, sample
 from support import scratch
 
 
@@ -40,6 +40,21 @@ class SampleTest(unittest.TestCase):
 
     def test_a_slice_larger_than_the_rest_takes_everything(self):
         self.assertEqual(sorted(sample(self.index, 10_000, seed=1)), sorted(self.index))
+
+
+class CiSampleTest(unittest.TestCase):
+    def test_the_hard_cases_and_a_fixed_draw_from_each_band(self):
+        index = {f"doc{i:03}.json": 1 + i % 300 for i in range(900)}
+        index.update({case: 5 for case in list(CI_CASES)[:-1]})  # one case is missing from the directory
+        chosen = ci_sample(index, seed=21)
+        self.assertEqual(len(set(chosen)), len(chosen))
+        self.assertEqual(set(chosen) & set(CI_CASES), set(list(CI_CASES)[:-1]))
+        for low, high, count in CI_BANDS:
+            drawn = [i for i in chosen if i not in CI_CASES and low <= index[i] <= high]
+            self.assertEqual(len(drawn), count, (low, high))
+        self.assertFalse([i for i in chosen if index[i] > CI_BANDS[-1][1]])
+        self.assertEqual(ci_sample(dict(reversed(list(index.items()))), seed=21), chosen)
+        self.assertNotEqual(ci_sample(index, seed=22), chosen)
 
 
 class ResolveTest(unittest.TestCase):
