@@ -30,22 +30,43 @@ void writeDeclarations(CodeWriter& out, const Plan& plan, const Includes& includ
     std::set<std::string> names;
     for (std::size_t model : includes.declared)
         names.insert(plan.models[model].className);
+    out.comment("Declared only (held through a list or a box): include their headers to use them.");
     for (const std::string& name : names)
         out.line("class " + name + ";");
     out.line();
 }
 
-// The headers of the declared models, after the class: whoever includes this header gets them
-// whole. Cycles among these includes end at the header already being read.
-void writeLateIncludes(CodeWriter& out, const Plan& plan, const Includes& includes) {
-    if (includes.declared.empty())
-        return;
+// The headers of the declared models, for the model's .cpp: its JSON functions and its special
+// members need them whole. The header stays without them, so that a cycle of a thousand models
+// does not make each of their headers read all the others.
+void writeModelIncludes(CodeWriter& out, const Plan& plan, const Includes& includes) {
     std::set<std::string> lines;
     for (std::size_t model : includes.declared)
         lines.insert("#include \"" + plan.models[model].className + ".h\"");
-    out.blank();
     for (const std::string& text : lines)
         out.line(text);
+}
+
+// A class that holds declared models (through a list or a box) copies, moves and destroys them
+// in its .cpp, where they are complete; code that only passes the class around needs no more than
+// its header.
+void declareSpecialMembers(CodeWriter& h, const std::string& name, bool overrides) {
+    h.line(name + "();");
+    h.line(name + "(const " + name + "& other);");
+    h.line(name + "(" + name + "&& other) noexcept;");
+    h.line(name + "& operator=(const " + name + "& other);");
+    h.line(name + "& operator=(" + name + "&& other) noexcept;");
+    h.line("~" + name + "()" + (overrides ? " override;" : ";"));
+}
+
+void defineSpecialMembers(CodeWriter& c, const std::string& name) {
+    const std::string scope = name + "::";
+    c.line(scope + name + "() = default;");
+    c.line(scope + name + "(const " + name + "& other) = default;");
+    c.line(scope + name + "(" + name + "&& other) noexcept = default;");
+    c.line(name + "& " + scope + "operator=(const " + name + "& other) = default;");
+    c.line(name + "& " + scope + "operator=(" + name + "&& other) noexcept = default;");
+    c.line(scope + "~" + name + "() = default;");
 }
 
 // A member as the generated functions name it: through this-> where a local of theirs has its name.
@@ -121,20 +142,29 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
             spellType(CppType::wrap(CppType::Kind::Map, *model.additionalProperties), plan, Spelling::Header),
             "additionalProperties");
     }
+    const bool holdsDeclared = !includes.declared.empty();
     h.line();
+    if (holdsDeclared) {
+        declareSpecialMembers(h, model.className, true);
+        h.line();
+    }
     h.line("VJsonObject asJsonObject() const override;");
     h.line("void fromJsonObject(const VJsonObject& json) override;");
     h.close(";");
     closeNamespace(h, plan);
-    writeLateIncludes(h, plan, includes);
     out.push_back({"models/" + model.className + ".h", h.text()});
 
     CodeWriter c;
     writeBanner(c, plan, whatComment(model));
     c.line("#include \"" + model.className + ".h\"");
+    writeModelIncludes(c, plan, includes);
     c.line();
     c.line("using namespace VessaOpenApiCommon;");
     openNamespace(c, plan);
+    if (holdsDeclared) {
+        defineSpecialMembers(c, model.className);
+        c.line();
+    }
     c.call("VJsonObject", model.className + "::asJsonObject", {}, " const {", CodeWriter::Kind::Declaration);
     c.indent();
     c.line("VJsonObject json;");
@@ -260,22 +290,33 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
     h.line("public:");
     h.indent();
     h.line("using VOAIOneOf::VOAIOneOf;");
+    const bool holdsDeclared = !includes.declared.empty();
+    if (holdsDeclared) {
+        h.line();
+        declareSpecialMembers(h, model.className, true);
+    }
     if (discriminated) {
         h.line();
         h.line("const VessaOpenApiCommon::VOAIDiscriminator* discriminator() const override;");
     }
     h.close(";");
     closeNamespace(h, plan);
-    writeLateIncludes(h, plan, includes);
     out.push_back({"models/" + model.className + ".h", h.text()});
 
     CodeWriter c;
     writeBanner(c, plan, whatComment(model));
     c.line("#include \"" + model.className + ".h\"");
-    if (discriminated) {
+    writeModelIncludes(c, plan, includes);
+    if (holdsDeclared || discriminated) {
         c.line();
         c.line("using namespace VessaOpenApiCommon;");
         openNamespace(c, plan);
+    }
+    if (holdsDeclared)
+        defineSpecialMembers(c, model.className);
+    if (discriminated) {
+        if (holdsDeclared)
+            c.line();
         c.line("namespace {");
         std::vector<std::string> mapping;
         for (const auto& [value, alternative] : model.mapping)
@@ -293,8 +334,9 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
                cppStringLiteral(model.discriminatorProperty) + ", kMapping};");
         c.line("return &kDiscriminator;");
         c.close();
-        closeNamespace(c, plan);
     }
+    if (holdsDeclared || discriminated)
+        closeNamespace(c, plan);
     out.push_back({"models/" + model.className + ".cpp", c.text()});
 }
 

@@ -9,6 +9,7 @@
 
 namespace Models {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class Sum;
 
 // A recursive sum type.
@@ -16,8 +17,13 @@ class Sum;
 class Expression : public VessaOpenApiCommon::VOAIOneOf<Literal, VessaOpenApiCommon::VOAIBox<Sum>> {
 public:
     using VOAIOneOf::VOAIOneOf;
+
+    Expression();
+    Expression(const Expression& other);
+    Expression(Expression&& other) noexcept;
+    Expression& operator=(const Expression& other);
+    Expression& operator=(Expression&& other) noexcept;
+    ~Expression() override;
 };
 
 } // namespace Models
-
-#include "Sum.h"

@@ -7,6 +7,7 @@
 
 namespace Models {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class Expression;
 
 class Sum : public VessaOpenApiCommon::VOAIModel {
@@ -14,10 +15,15 @@ public:
     VessaOpenApiCommon::VOAIBox<Expression> left;
     VessaOpenApiCommon::VOAIBox<Expression> right;
 
+    Sum();
+    Sum(const Sum& other);
+    Sum(Sum&& other) noexcept;
+    Sum& operator=(const Sum& other);
+    Sum& operator=(Sum&& other) noexcept;
+    ~Sum() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Models
-
-#include "Expression.h"

@@ -2,10 +2,18 @@
 // it runs again.
 // The schema "offset".
 #include "Offset.h"
+#include "Rules.h"
 
 using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularPaths {
+
+Offset::Offset() = default;
+Offset::Offset(const Offset& other) = default;
+Offset::Offset(Offset&& other) noexcept = default;
+Offset& Offset::operator=(const Offset& other) = default;
+Offset& Offset::operator=(Offset&& other) noexcept = default;
+Offset::~Offset() = default;
 
 VJsonObject Offset::asJsonObject() const {
     VJsonObject json;

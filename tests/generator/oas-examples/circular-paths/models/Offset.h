@@ -12,6 +12,7 @@
 
 namespace Oas::CircularPaths {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class Rules;
 
 class Offset : public VessaOpenApiCommon::VOAIModel {
@@ -19,10 +20,15 @@ public:
     std::optional<VString> id;
     std::optional<VessaOpenApiCommon::VOAIBox<Rules>> rules;
 
+    Offset();
+    Offset(const Offset& other);
+    Offset(Offset&& other) noexcept;
+    Offset& operator=(const Offset& other);
+    Offset& operator=(Offset&& other) noexcept;
+    ~Offset() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::CircularPaths
-
-#include "Rules.h"

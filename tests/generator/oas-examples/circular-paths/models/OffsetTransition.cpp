@@ -2,10 +2,18 @@
 // it runs again.
 // The schema "offsetTransition".
 #include "OffsetTransition.h"
+#include "Offset.h"
 
 using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularPaths {
+
+OffsetTransition::OffsetTransition() = default;
+OffsetTransition::OffsetTransition(const OffsetTransition& other) = default;
+OffsetTransition::OffsetTransition(OffsetTransition&& other) noexcept = default;
+OffsetTransition& OffsetTransition::operator=(const OffsetTransition& other) = default;
+OffsetTransition& OffsetTransition::operator=(OffsetTransition&& other) noexcept = default;
+OffsetTransition::~OffsetTransition() = default;
 
 VJsonObject OffsetTransition::asJsonObject() const {
     VJsonObject json;

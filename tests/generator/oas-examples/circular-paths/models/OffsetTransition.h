@@ -12,6 +12,7 @@
 
 namespace Oas::CircularPaths {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class Offset;
 
 class OffsetTransition : public VessaOpenApiCommon::VOAIModel {
@@ -20,10 +21,15 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<Offset>> offsetAfter;
     std::optional<VessaOpenApiCommon::VOAIBox<Offset>> offsetBefore;
 
+    OffsetTransition();
+    OffsetTransition(const OffsetTransition& other);
+    OffsetTransition(OffsetTransition&& other) noexcept;
+    OffsetTransition& operator=(const OffsetTransition& other);
+    OffsetTransition& operator=(OffsetTransition&& other) noexcept;
+    ~OffsetTransition() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::CircularPaths
-
-#include "Offset.h"

@@ -2,10 +2,18 @@
 // it runs again.
 // The schema "ProductStock".
 #include "ProductStock.h"
+#include "SalesLine.h"
 
 using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularPaths {
+
+ProductStock::ProductStock() = default;
+ProductStock::ProductStock(const ProductStock& other) = default;
+ProductStock::ProductStock(ProductStock&& other) noexcept = default;
+ProductStock& ProductStock::operator=(const ProductStock& other) = default;
+ProductStock& ProductStock::operator=(ProductStock&& other) noexcept = default;
+ProductStock::~ProductStock() = default;
 
 VJsonObject ProductStock::asJsonObject() const {
     VJsonObject json;

@@ -11,16 +11,22 @@
 
 namespace Oas::CircularPaths {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class SalesLine;
 
 class ProductStock : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VList<SalesLine>> testParam;
 
+    ProductStock();
+    ProductStock(const ProductStock& other);
+    ProductStock(ProductStock&& other) noexcept;
+    ProductStock& operator=(const ProductStock& other);
+    ProductStock& operator=(ProductStock&& other) noexcept;
+    ~ProductStock() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::CircularPaths
-
-#include "SalesLine.h"

@@ -2,10 +2,18 @@
 // it runs again.
 // The schema "rules".
 #include "Rules.h"
+#include "OffsetTransition.h"
 
 using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularPaths {
+
+Rules::Rules() = default;
+Rules::Rules(const Rules& other) = default;
+Rules::Rules(Rules&& other) noexcept = default;
+Rules& Rules::operator=(const Rules& other) = default;
+Rules& Rules::operator=(Rules&& other) noexcept = default;
+Rules::~Rules() = default;
 
 VJsonObject Rules::asJsonObject() const {
     VJsonObject json;

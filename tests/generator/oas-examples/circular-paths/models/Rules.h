@@ -11,16 +11,22 @@
 
 namespace Oas::CircularPaths {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class OffsetTransition;
 
 class Rules : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VList<OffsetTransition>> transitions;
 
+    Rules();
+    Rules(const Rules& other);
+    Rules(Rules&& other) noexcept;
+    Rules& operator=(const Rules& other);
+    Rules& operator=(Rules&& other) noexcept;
+    ~Rules() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::CircularPaths
-
-#include "OffsetTransition.h"

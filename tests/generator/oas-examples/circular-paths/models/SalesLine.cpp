@@ -2,10 +2,18 @@
 // it runs again.
 // The schema "SalesLine".
 #include "SalesLine.h"
+#include "ProductStock.h"
 
 using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularPaths {
+
+SalesLine::SalesLine() = default;
+SalesLine::SalesLine(const SalesLine& other) = default;
+SalesLine::SalesLine(SalesLine&& other) noexcept = default;
+SalesLine& SalesLine::operator=(const SalesLine& other) = default;
+SalesLine& SalesLine::operator=(SalesLine&& other) noexcept = default;
+SalesLine::~SalesLine() = default;
 
 VJsonObject SalesLine::asJsonObject() const {
     VJsonObject json;

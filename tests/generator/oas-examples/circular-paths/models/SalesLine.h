@@ -10,16 +10,22 @@
 
 namespace Oas::CircularPaths {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class ProductStock;
 
 class SalesLine : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VessaOpenApiCommon::VOAIBox<ProductStock>> stock;
 
+    SalesLine();
+    SalesLine(const SalesLine& other);
+    SalesLine(SalesLine&& other) noexcept;
+    SalesLine& operator=(const SalesLine& other);
+    SalesLine& operator=(SalesLine&& other) noexcept;
+    ~SalesLine() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::CircularPaths
-
-#include "ProductStock.h"

@@ -2,10 +2,18 @@
 // lost when it runs again.
 // The schema "Company".
 #include "Company.h"
+#include "Person.h"
 
 using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularRequestBodies {
+
+Company::Company() = default;
+Company::Company(const Company& other) = default;
+Company::Company(Company&& other) noexcept = default;
+Company& Company::operator=(const Company& other) = default;
+Company& Company::operator=(Company&& other) noexcept = default;
+Company::~Company() = default;
 
 VJsonObject Company::asJsonObject() const {
     VJsonObject json;

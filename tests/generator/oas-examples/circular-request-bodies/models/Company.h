@@ -12,6 +12,7 @@
 
 namespace Oas::CircularRequestBodies {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class Person;
 
 // Company.
@@ -20,10 +21,15 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<Person>> ceo;
     VString name;
 
+    Company();
+    Company(const Company& other);
+    Company(Company&& other) noexcept;
+    Company& operator=(const Company& other);
+    Company& operator=(Company&& other) noexcept;
+    ~Company() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::CircularRequestBodies
-
-#include "Person.h"

@@ -2,10 +2,18 @@
 // lost when it runs again.
 // The schema "Expression".
 #include "Expression.h"
+#include "ExpressionValue.h"
 
 using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularRequestBodies {
+
+Expression::Expression() = default;
+Expression::Expression(const Expression& other) = default;
+Expression::Expression(Expression&& other) noexcept = default;
+Expression& Expression::operator=(const Expression& other) = default;
+Expression& Expression::operator=(Expression&& other) noexcept = default;
+Expression::~Expression() = default;
 
 VJsonObject Expression::asJsonObject() const {
     VJsonObject json;

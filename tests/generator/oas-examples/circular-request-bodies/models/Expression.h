@@ -12,6 +12,7 @@
 
 namespace Oas::CircularRequestBodies {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class ExpressionValue;
 
 // Expression.
@@ -20,10 +21,15 @@ public:
     std::optional<ExpressionType> type;
     std::optional<VessaOpenApiCommon::VOAIBox<ExpressionValue>> value;
 
+    Expression();
+    Expression(const Expression& other);
+    Expression(Expression&& other) noexcept;
+    Expression& operator=(const Expression& other);
+    Expression& operator=(Expression&& other) noexcept;
+    ~Expression() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::CircularRequestBodies
-
-#include "ExpressionValue.h"

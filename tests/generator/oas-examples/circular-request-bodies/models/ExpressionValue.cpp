@@ -2,3 +2,17 @@
 // lost when it runs again.
 // The schema "Expression.value".
 #include "ExpressionValue.h"
+#include "Expression.h"
+
+using namespace VessaOpenApiCommon;
+
+namespace Oas::CircularRequestBodies {
+
+ExpressionValue::ExpressionValue() = default;
+ExpressionValue::ExpressionValue(const ExpressionValue& other) = default;
+ExpressionValue::ExpressionValue(ExpressionValue&& other) noexcept = default;
+ExpressionValue& ExpressionValue::operator=(const ExpressionValue& other) = default;
+ExpressionValue& ExpressionValue::operator=(ExpressionValue&& other) noexcept = default;
+ExpressionValue::~ExpressionValue() = default;
+
+} // namespace Oas::CircularRequestBodies

@@ -10,6 +10,7 @@
 
 namespace Oas::CircularRequestBodies {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class Expression;
 
 // One of the alternatives, chosen by shape; a value none of them fits is kept as JSON.
@@ -17,8 +18,13 @@ class ExpressionValue
     : public VessaOpenApiCommon::VOAIOneOf<VString, VessaOpenApiCommon::VOAIBox<Expression>> {
 public:
     using VOAIOneOf::VOAIOneOf;
+
+    ExpressionValue();
+    ExpressionValue(const ExpressionValue& other);
+    ExpressionValue(ExpressionValue&& other) noexcept;
+    ExpressionValue& operator=(const ExpressionValue& other);
+    ExpressionValue& operator=(ExpressionValue&& other) noexcept;
+    ~ExpressionValue() override;
 };
 
 } // namespace Oas::CircularRequestBodies
-
-#include "Expression.h"

@@ -2,10 +2,18 @@
 // lost when it runs again.
 // The schema "Person".
 #include "Person.h"
+#include "Company.h"
 
 using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularRequestBodies {
+
+Person::Person() = default;
+Person::Person(const Person& other) = default;
+Person::Person(Person&& other) noexcept = default;
+Person& Person::operator=(const Person& other) = default;
+Person& Person::operator=(Person&& other) noexcept = default;
+Person::~Person() = default;
 
 VJsonObject Person::asJsonObject() const {
     VJsonObject json;

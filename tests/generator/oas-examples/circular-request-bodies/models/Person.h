@@ -12,6 +12,7 @@
 
 namespace Oas::CircularRequestBodies {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class Company;
 
 // Person.
@@ -20,10 +21,15 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<Company>> employer;
     VString name;
 
+    Person();
+    Person(const Person& other);
+    Person(Person&& other) noexcept;
+    Person& operator=(const Person& other);
+    Person& operator=(Person&& other) noexcept;
+    ~Person() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::CircularRequestBodies
-
-#include "Company.h"

@@ -16,6 +16,7 @@
 
 namespace Oas::SchemaCircular {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class MultiPart;
 
 class BodyPart : public VessaOpenApiCommon::VOAIModel {
@@ -29,10 +30,15 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<MultiPart>> parent;
     VJsonValue providers = VJsonValue::Undefined;
 
+    BodyPart();
+    BodyPart(const BodyPart& other);
+    BodyPart(BodyPart&& other) noexcept;
+    BodyPart& operator=(const BodyPart& other);
+    BodyPart& operator=(BodyPart&& other) noexcept;
+    ~BodyPart() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::SchemaCircular
-
-#include "MultiPart.h"

@@ -17,6 +17,7 @@
 
 namespace Oas::SchemaCircular {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class BodyPart;
 
 class MultiPart : public VessaOpenApiCommon::VOAIModel {
@@ -31,10 +32,15 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<MultiPart>> parent;
     VJsonValue providers = VJsonValue::Undefined;
 
+    MultiPart();
+    MultiPart(const MultiPart& other);
+    MultiPart(MultiPart&& other) noexcept;
+    MultiPart& operator=(const MultiPart& other);
+    MultiPart& operator=(MultiPart&& other) noexcept;
+    ~MultiPart() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::SchemaCircular
-
-#include "BodyPart.h"

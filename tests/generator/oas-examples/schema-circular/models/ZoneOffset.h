@@ -11,6 +11,7 @@
 
 namespace Oas::SchemaCircular {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class ZoneRules;
 
 class ZoneOffset : public VessaOpenApiCommon::VOAIModel {
@@ -18,10 +19,15 @@ public:
     std::optional<VString> id;
     std::optional<VessaOpenApiCommon::VOAIBox<ZoneRules>> rules;
 
+    ZoneOffset();
+    ZoneOffset(const ZoneOffset& other);
+    ZoneOffset(ZoneOffset&& other) noexcept;
+    ZoneOffset& operator=(const ZoneOffset& other);
+    ZoneOffset& operator=(ZoneOffset&& other) noexcept;
+    ~ZoneOffset() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::SchemaCircular
-
-#include "ZoneRules.h"

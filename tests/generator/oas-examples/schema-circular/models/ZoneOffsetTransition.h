@@ -11,6 +11,7 @@
 
 namespace Oas::SchemaCircular {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class ZoneOffset;
 
 class ZoneOffsetTransition : public VessaOpenApiCommon::VOAIModel {
@@ -20,10 +21,15 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<ZoneOffset>> offsetAfter;
     std::optional<VessaOpenApiCommon::VOAIBox<ZoneOffset>> offsetBefore;
 
+    ZoneOffsetTransition();
+    ZoneOffsetTransition(const ZoneOffsetTransition& other);
+    ZoneOffsetTransition(ZoneOffsetTransition&& other) noexcept;
+    ZoneOffsetTransition& operator=(const ZoneOffsetTransition& other);
+    ZoneOffsetTransition& operator=(ZoneOffsetTransition&& other) noexcept;
+    ~ZoneOffsetTransition() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::SchemaCircular
-
-#include "ZoneOffset.h"

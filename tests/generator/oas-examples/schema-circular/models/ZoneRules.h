@@ -10,16 +10,22 @@
 
 namespace Oas::SchemaCircular {
 
+// Declared only (held through a list or a box): include their headers to use them.
 class ZoneOffsetTransition;
 
 class ZoneRules : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VList<ZoneOffsetTransition>> transitions;
 
+    ZoneRules();
+    ZoneRules(const ZoneRules& other);
+    ZoneRules(ZoneRules&& other) noexcept;
+    ZoneRules& operator=(const ZoneRules& other);
+    ZoneRules& operator=(ZoneRules&& other) noexcept;
+    ~ZoneRules() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
 
 } // namespace Oas::SchemaCircular
-
-#include "ZoneOffsetTransition.h"
