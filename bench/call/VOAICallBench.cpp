@@ -11,8 +11,8 @@
 //                  [--body-sizes BYTES,BYTES...]
 // --body-sizes runs the call for each size of body in turn (the pet with more tags, served from a
 // file; the smallest, the default 142 bytes, by nginx's return): rows for another size than the
-// default carry it in their name (call_inflight64_1KB). Above 10 KB a round has a quarter of the
-// requests.
+// default carry it in their name (call_inflight64_1KB). Above 10 KB a round has a fortieth of the
+// requests (at least 256): the peer's JSON parser takes milliseconds for such a body.
 // --shape operation makes our side the operation as the generator emits it (VOAIOperation, a
 // VOAIModel, a typed result through a signal and a callable) instead of the hand-written steps on
 // the layer below; its rows are named call_operation_*.
@@ -503,7 +503,7 @@ int main(int argc, char** argv) {
             const std::int64_t petId = smallest ? 4711 : static_cast<std::int64_t>(size);
             const std::string sizeUrl = url.substr(0, url.rfind('/') + 1) + std::to_string(petId);
             peer.setUrl(sizeUrl);
-            const long count = size > 10240 ? std::max(64L, requests / 4) : requests;
+            const long count = size > 10240 ? std::max(256L, requests / 40) : requests;
             const std::string suffix = smallest ? "" : "_" + sizeName(size);
             std::printf("\nbody: %s (%zu bytes), %s; %ld requests per round, best of %d alternating rounds\n",
                         sizeName(size).c_str(), bodyOfSize(size).size(), sizeUrl.c_str(), count, rounds);
