@@ -90,10 +90,12 @@ BodyFraming applyVerbAndBody(VNetworkTransfer& t) {
     const bool hasBody = !t.bodyDropped && t.body != VNetworkTransfer::Body::None;
     const bool streamed = hasBody && t.source;
     bool sendsBody = false;
+    bool plainGet = false;
     if (verb == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (verb == "GET" && (!hasBody || (!streamed && t.bodyBytes.isEmpty()))) {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        plainGet = true;
     } else {
         if (verb != "POST")
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, verb.constData());
@@ -119,7 +121,7 @@ BodyFraming applyVerbAndBody(VNetworkTransfer& t) {
             }
         }
     }
-    return {streamed, sendsBody};
+    return {streamed, sendsBody, plainGet};
 }
 
 void applyHeaderList(VNetworkTransfer& t, BodyFraming framing) {

@@ -40,6 +40,9 @@ struct VCurlExchange {
     std::vector<curl_slist> headerNodes;
     std::string headerText;
     bool https = false;
+    // Whether the exchange set only the options every exchange sets again (see
+    // VNetworkEngine::configure): its handle can take the next exchange without a reset.
+    bool onlyCommonOptions = false;
     // Set by a callback that stopped the exchange, for the reply's error.
     VNetworkReply::NetworkError abortReason = VNetworkReply::NoError;
     VString abortText;
@@ -63,6 +66,7 @@ void applyTls(CURL* easy, const VSslConfiguration& ssl);
 struct BodyFraming {
     bool streamed = false;  // read from the transfer's body source as it is sent
     bool sendsBody = false; // a body (possibly empty) goes out with its length
+    bool plainGet = false;  // a GET without a body: CURLOPT_HTTPGET is the only option set
 };
 // The verb of the exchange in progress and its body: none, bytes, or streamed from the source.
 BodyFraming applyVerbAndBody(VNetworkTransfer& t);

@@ -181,7 +181,7 @@ CURL* VNetworkEngine::takeHandle() {
     return e;
 }
 
-void VNetworkEngine::retire(CURL* easy) {
+void VNetworkEngine::retire(CURL* easy, bool onlyCommonOptions) {
     // Nothing of the transfer may stay reachable from a handle that outlives it.
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
@@ -192,6 +192,10 @@ void VNetworkEngine::retire(CURL* easy) {
         tidy();
     } else if (m_ready.size() + m_retired.size() >= kMaxKeptHandles) {
         curl_easy_cleanup(easy);
+        return;
+    } else if (onlyCommonOptions) {
+        // The next exchange sets again all that this one set.
+        m_ready.push_back(easy);
         return;
     }
     m_retired.push_back(easy);
@@ -314,7 +318,7 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
     t.curl.https = https;
     if (t.curl.easy) {
         // A redirect: the next exchange on a handle made ready for it (see takeHandle).
-        retire(t.curl.easy);
+        retire(t.curl.easy, t.curl.onlyCommonOptions);
         t.curl.easy = nullptr;
     }
     t.curl.easy = takeHandle();
@@ -357,7 +361,13 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
 
     if (https)
         applyTls(e, t.request.sslConfiguration());
-    applyHeaderList(t, applyVerbAndBody(t));
+    const BodyFraming framing = applyVerbAndBody(t);
+    applyHeaderList(t, framing);
+    // Every exchange sets the options above that are not under a condition, and retire() clears
+    // the pointers among them; an option set only for some exchanges (TLS, a deadline, a method
+    // or body) stays on the handle until a reset. Any new conditional option belongs here.
+    t.curl.onlyCommonOptions =
+        !https && t.deadline == std::chrono::steady_clock::time_point{} && framing.plainGet;
     return true;
 }
 
@@ -385,7 +395,7 @@ void VNetworkEngine::release(VNetworkTransfer& t) {
         if (m_dead)
             curl_easy_cleanup(t.curl.easy);
         else
-            retire(t.curl.easy);
+            retire(t.curl.easy, t.curl.onlyCommonOptions);
         t.curl.easy = nullptr;
     }
     t.source.reset();

@@ -84,7 +84,8 @@ private:
     // line is folded makes it use that freed memory: there every exchange gets a fresh handle.
     // libcurl 8.1.0 clears that pointer when a transfer starts, so from there on a handle that is
     // done with is reset and used again. Connections, the DNS cache and TLS sessions are shared
-    // through the multi and share handles either way. Making, resetting and cleaning up handles
+    // through the multi and share handles either way; a handle whose exchange set only the options
+    // that every exchange sets is used again as it is. Making, resetting and cleaning up handles
     // are left to the loop's idle time where they can be (tidyWhenIdle), so that a request does
     // not wait for them: takeHandle() hands out one made ready then, with the options every
     // exchange has set.
@@ -92,7 +93,9 @@ private:
     CURL* makeHandle();
     void setCommonOptions(CURL* easy);
     void prepareForReuse(CURL* easy);
-    void retire(CURL* easy);
+    // A handle done with; `onlyCommonOptions`: its exchange set no option that the next one would
+    // not set again (VCurlExchange::onlyCommonOptions), so it needs no reset before reuse.
+    void retire(CURL* easy, bool onlyCommonOptions);
     void tidyWhenIdle();
     void tidy();
 
