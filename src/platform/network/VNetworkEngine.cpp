@@ -177,7 +177,9 @@ CURL* VNetworkEngine::takeHandle() {
     } else {
         e = makeHandle();
     }
-    tidyWhenIdle();
+    // Idle time has work when handles wait for a reset or a clean-up, or when no spare is left.
+    if (!m_reuseHandles || !m_retired.empty() || m_ready.empty())
+        tidyWhenIdle();
     return e;
 }
 
