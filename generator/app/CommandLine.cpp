@@ -17,6 +17,9 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     app.add_option("--tags", options.tags, "Generate only operations with one of these tags (a,b,...)")
         ->delimiter(',');
     app.add_flag("--progress", options.progress, "Show the progress line even when stderr is not a terminal");
+    app.add_flag("--roundtrip-driver", options.roundTripDriver,
+                 "Also write the round-trip driver: a program that calls every operation once (target "
+                 "roundtrip-driver)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

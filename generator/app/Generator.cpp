@@ -2,6 +2,7 @@
 
 #include "app/ProgressLine.h"
 #include "emit/Emitter.h"
+#include "emit/RoundTripDriverEmitter.h"
 #include "plan/Planner.h"
 #include "resolve/Resolver.h"
 #include "write/OutputWriter.h"
@@ -39,7 +40,9 @@ int runGenerator(const Options& options, std::ostream& out, std::ostream& err, b
     progress.stage("planning the client");
     const Plan plan = planClient(*model, {options.namespaceName, options.tags}, diagnostics);
     progress.stage("writing " + options.outputDirectory.string());
-    const std::vector<GeneratedFile> files = emitClient(plan);
+    std::vector<GeneratedFile> files = emitClient(plan);
+    if (options.roundTripDriver)
+        emitRoundTripDriver(plan, files);
     WriteSummary summary;
     const bool written = writeFiles(options.outputDirectory, files, diagnostics, summary);
 

@@ -14,6 +14,7 @@ struct Options {
     std::string namespaceName;             // C++ namespace of the generated code; "" for the default
     std::vector<std::string> tags;         // generate only operations with one of these tags; all if empty
     bool progress = false;                 // show the progress line even when stderr is no terminal
+    bool roundTripDriver = false;          // also write the round-trip driver (target roundtrip-driver)
 };
 
 } // namespace VessaOpenApiGen
