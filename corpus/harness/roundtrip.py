@@ -131,6 +131,31 @@ def _detail(call: dict) -> str:
     return " ".join(p for p in parts if p)
 
 
+def served_document(document: Path, folder: Path) -> Path:
+    """The document the mock server serves: a JSON document's operations without their callbacks,
+    written into folder, else the document itself. The mock server sends a callback's request
+    itself once it has answered, to whatever host the document names, and dies on some of them;
+    the round trip judges requests and answers, never callbacks (the generator leaves them out)."""
+    if document.suffix != ".json":
+        return document
+    try:
+        value = json.loads(document.read_text(encoding="utf-8"))
+    except (OSError, ValueError):
+        return document
+    paths = value.get("paths") if isinstance(value, dict) else None
+    found = False
+    for item in (paths.values() if isinstance(paths, dict) else ()):
+        for operation in (item.values() if isinstance(item, dict) else ()):
+            if isinstance(operation, dict) and "callbacks" in operation:
+                del operation["callbacks"]
+                found = True
+    if not found:
+        return document
+    copy = folder / ("served-" + document.name)
+    copy.write_text(json.dumps(value), encoding="utf-8")
+    return copy
+
+
 def run_roundtrip(document: Path, driver: list, mock_server: Path, folder: Path, timeout: float,
                   memory_mib: int | None) -> RoundTrip:
     """Lists the driver's operations, serves document with the mock server on a free port of
@@ -161,7 +186,8 @@ def _run(document: Path, driver: list, mock_server: Path, folder: Path, timeout:
     with open(folder / "roundtrip-mock.log", "ab") as log:
         # No --errors: a response that breaks the document's own schemas (its examples are often
         # wrong) is still sent, and only fails the call when it does not decode.
-        server = steps.start_process([mock_server, "mock", "-h", "127.0.0.1", "-p", port, document], log, log)
+        server = steps.start_process([mock_server, "mock", "-h", "127.0.0.1", "-p", port,
+                                      served_document(document, folder)], log, log)
         try:
             if not _wait_listening(port, server, timeout):
                 why = "exited" if steps.has_exited(server) else "did not listen in time"

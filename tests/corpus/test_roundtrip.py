@@ -6,7 +6,7 @@ import sys
 import unittest
 from pathlib import Path
 
-from harness.roundtrip import MOCK_SERVER, classify, run_roundtrip
+from harness.roundtrip import MOCK_SERVER, classify, run_roundtrip, served_document
 from support import scratch
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -47,6 +47,23 @@ class ClassifyTest(unittest.TestCase):
         for call, reason in cases:
             with self.subTest(call=call):
                 self.assertEqual(classify(call), reason)
+
+
+class ServedDocumentTest(unittest.TestCase):
+    def test_callbacks_are_left_out_of_what_the_mock_server_serves(self):
+        folder = scratch(self)
+        callback = {"{$request.query.url}": {"post": {"responses": {"200": {"description": "ok"}}}}}
+        document = {"openapi": "3.0.3", "paths": {
+            "/a": {"post": {"callbacks": {"onData": callback}, "responses": {}}, "parameters": []},
+            "/b": {"get": {"responses": {}}}}}
+        (folder / "with.json").write_text(json.dumps(document))
+        served = served_document(folder / "with.json", folder)
+        self.assertNotEqual(served, folder / "with.json")
+        del document["paths"]["/a"]["post"]["callbacks"]
+        self.assertEqual(json.loads(served.read_text()), document)
+        (folder / "without.json").write_text(json.dumps(document))
+        for name in ("without.json", "pets.yaml"):
+            self.assertEqual(served_document(folder / name, folder), folder / name)
 
 
 @unittest.skipUnless((ROOT / MOCK_SERVER).exists(), "scripts/deps test installs the mock server into tools/")
