@@ -69,6 +69,9 @@ def parse_arguments(argv):
                    help="address space of each process of a step, in MiB (default 4096)")
     p.add_argument("--cxxflags", default="-Wall -Wextra", metavar="FLAGS",
                    help="flags of the generated code's compile (default -Wall -Wextra)")
+    p.add_argument("--unity", type=int, metavar="N",
+                   help="compile the generated projects as unity builds of N sources each (CMAKE_UNITY_BUILD; "
+                        "0: one for the whole target)")
     p.add_argument("--results", type=Path, default=WORK / "results", metavar="DIR",
                    help="logs and summary (default build/corpus/results)")
     p.add_argument("--allow-list", type=Path, default=ROOT / "corpus" / "allow-list.tsv", metavar="FILE",
@@ -80,6 +83,8 @@ def parse_arguments(argv):
                    help="keep every generated project and its build (by default only the projects of failures)")
     p.add_argument("--json", type=Path, metavar="FILE", help="write the summary here too")
     args = p.parse_args(argv)
+    if args.unity is not None and args.unity < 0:
+        p.error("--unity takes a number of sources, 0 or more")
     if args.jobs < 1:
         p.error("--jobs must be at least 1")
     if args.roundtrip and args.generate_only:
@@ -223,7 +228,8 @@ def main(argv) -> int:
     settings = Settings(generator=generator, prefix=prefix, results=args.results.resolve(),
                         mock_server=ROOT / roundtrip.MOCK_SERVER, generate_only=args.generate_only,
                         roundtrip=args.roundtrip, timeout=args.timeout, compile_timeout=args.compile_timeout,
-                        memory_mib=args.memory_limit, cxxflags=args.cxxflags, keep=args.keep)
+                        memory_mib=args.memory_limit, cxxflags=args.cxxflags, unity=args.unity,
+                        keep=args.keep)
     setup_seconds = time.monotonic() - started
     try:
         results = run_all(chosen, settings, args.jobs, entries)
@@ -248,6 +254,8 @@ def main(argv) -> int:
 
     version = json.loads((api_dir.parent / "package.json").read_text()).get("version", "?")
     mode = "generate only" if args.generate_only else "with round trips" if args.roundtrip else "generate and compile"
+    if args.unity is not None and not args.generate_only:
+        mode += f", unity builds of {args.unity or 'every'} sources"
     summary = report.summary(results, verdict, f"{documents.PACKAGE}@{version}", args.jobs, mode, compiling,
                              args.roundtrip, notes, setup_seconds, run_seconds)
     args.results.mkdir(parents=True, exist_ok=True)

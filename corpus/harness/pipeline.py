@@ -29,6 +29,7 @@ class Settings:
     compile_timeout: float = 3600
     memory_mib: int = 4096  # per process
     cxxflags: str = "-Wall -Wextra"
+    unity: int | None = None  # sources per unity source; None: no unity build
     keep: bool = False  # keep every generated project and its build
 
 
@@ -136,6 +137,8 @@ def _run_stages(document: Document, settings: Settings, jobs: JobServer, result:
     # Makefiles, not Ninja: make takes its parallel jobs from the run's job server.
     configure = ["cmake", "-S", out, "-B", build, "-G", "Unix Makefiles", f"-DCMAKE_PREFIX_PATH={settings.prefix}",
                  f"-DCMAKE_CXX_FLAGS={settings.cxxflags} -fdiagnostics-color=never"]
+    if settings.unity is not None:
+        configure += ["-DCMAKE_UNITY_BUILD=ON", f"-DCMAKE_UNITY_BUILD_BATCH_SIZE={settings.unity}"]
     with jobs.slot():
         step = run_step(configure, folder / "configure.log", settings.timeout, settings.memory_mib, env=env)
     result.record("configure", step)
