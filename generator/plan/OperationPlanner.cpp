@@ -90,6 +90,12 @@ MediaKind effectiveKind(const MediaType& media) {
     return kind;
 }
 
+// A request's Content-Type names one media type: a range the operation accepts ("*/*",
+// "application/*") is sent as the concrete type of the body's kind.
+std::string sentMediaType(const std::string& mediaType, std::string_view concrete) {
+    return mediaType.find('*') == std::string::npos ? mediaType : std::string(concrete);
+}
+
 int alternativeOf(std::vector<CppType>& types, const CppType& type) {
     auto found = std::find(types.begin(), types.end(), type);
     if (found == types.end())
@@ -196,14 +202,17 @@ std::optional<BodyPlan> OperationPlanner::planBody(const Operation& operation, b
     switch (effectiveKind(*media)) {
     case MediaKind::Json:
         body.kind = BodyPlan::Kind::Json;
+        body.mediaType = sentMediaType(body.mediaType, "application/json");
         body.type = m_types.map(media->schema).type;
         return body;
     case MediaKind::Text:
         body.kind = BodyPlan::Kind::Text;
+        body.mediaType = sentMediaType(body.mediaType, "text/plain");
         body.type = CppType::scalar(CppType::Kind::String);
         return body;
     case MediaKind::Binary:
         body.kind = BodyPlan::Kind::Binary;
+        body.mediaType = sentMediaType(body.mediaType, "application/octet-stream");
         body.type = CppType::scalar(CppType::Kind::File);
         return body;
     case MediaKind::Form:
