@@ -86,8 +86,11 @@ std::string initializer(const Plan& plan, const PropertyPlan& property) {
         return {};
     const ModelPlan& model = plan.models[type->model];
     for (const EnumValuePlan& value : model.values) {
-        if (value.wire == property.initialEnumValue)
-            return model.className + "::Value::" + value.name;
+        if (value.wire != property.initialEnumValue)
+            continue;
+        const std::string enumerator = model.className + "::Value::" + value.name;
+        // Value converts to the class, but not on through a second conversion to a wrapper.
+        return type == &property.type ? enumerator : model.className + "(" + enumerator + ")";
     }
     return {};
 }

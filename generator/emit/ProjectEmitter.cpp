@@ -145,8 +145,8 @@ void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources,
     std::transform(option.begin(), option.end(), option.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     option += "_PRECOMPILE_HEADERS";
-    cmake +=
-        "\n# The runtime's headers are parsed once for the whole library (about a quarter off the build).\n";
+    cmake += "\n# The runtime's headers are parsed once for the whole library (about half of a model's "
+             "compile time).\n";
     cmake += "option(" + option + " \"Precompile the runtime headers of " + name + "\" ON)\n";
     cmake += "if(" + option + ")\n";
     cmake += "  target_precompile_headers(" + name + " PRIVATE";

@@ -27,6 +27,7 @@ VJsonObject Record::asJsonObject() const {
     writeJsonMember(json, "payload", payload);
     writeJsonMember(json, "ratio", ratio);
     writeJsonMember(json, "score", score);
+    writeJsonMember(json, "side", side);
     writeJsonMember(json, "title", title);
     writeJsonMember(json, "updated", updated);
     return json;
@@ -52,6 +53,7 @@ void Record::fromJsonObject(const VJsonObject& json) {
     ok &= readJsonMember(json, "payload", payload);
     ok &= readJsonMember(json, "ratio", ratio);
     ok &= readJsonMember(json, "score", score);
+    ok &= readRequiredJsonMember(json, "side", side);
     ok &= readRequiredJsonMember(json, "title", title);
     ok &= readJsonMember(json, "updated", updated);
     setValid(ok);

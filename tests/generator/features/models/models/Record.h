@@ -6,6 +6,7 @@
 #include "Extensible.h"
 #include "Level.h"
 #include "RecordKind.h"
+#include "RecordSide.h"
 
 #include <VessaOpenApiCommon/VOAIModel.h>
 #include <VessaOpenApiCommon/VOAINullable.h>
@@ -46,6 +47,7 @@ public:
     std::optional<VByteArray> payload;
     std::optional<float> ratio;
     std::optional<double> score;
+    VessaOpenApiCommon::VOAINullable<RecordSide> side = RecordSide(RecordSide::Value::Right);
     VessaOpenApiCommon::VOAINullable<VString> title = VString("untitled");
     std::optional<VDateTime> updated;
 
