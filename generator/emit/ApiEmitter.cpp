@@ -455,6 +455,10 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
     bool defaultServers = false;
     for (const OperationPlan& operation : api.operations)
         (operation.servers.empty() ? defaultServers : ownServers) = true;
+    // Named for the class too, so that sources compiled together (a unity build) keep them apart.
+    const auto serversFunction = [&](const OperationPlan& operation) {
+        return api.className + "_" + operation.methodName + "Servers";
+    };
     if (ownServers) {
         c.line("namespace {");
         for (const OperationPlan& operation : api.operations) {
@@ -462,7 +466,7 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
                 continue;
             c.line();
             c.comment("The servers of " + operation.methodName + ".");
-            c.open("VList<VOAIServerConfiguration> " + operation.methodName + "Servers()");
+            c.open("VList<VOAIServerConfiguration> " + serversFunction(operation) + "()");
             writeServerList(c, operation.servers);
             c.close();
         }
@@ -476,8 +480,7 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
     if (defaultServers)
         c.line("const VList<VOAIServerConfiguration> servers = defaultServers();");
     for (const OperationPlan& operation : api.operations) {
-        const std::string servers =
-            operation.servers.empty() ? "servers" : operation.methodName + "Servers()";
+        const std::string servers = operation.servers.empty() ? "servers" : serversFunction(operation) + "()";
         c.call({}, "setServersForOperation", {cppStringLiteral(operation.methodName), servers}, ";");
     }
     c.close();

@@ -243,21 +243,23 @@ void emitEnum(const Plan& plan, const ModelPlan& model, std::vector<GeneratedFil
     c.line();
     c.line("using namespace VessaOpenApiCommon;");
     openNamespace(c, plan);
+    // Named for the class, so that sources compiled together (a unity build) keep them apart.
+    const std::string valuesName = "k" + model.className + "Values";
     c.line("namespace {");
     std::vector<std::string> values;
     for (const EnumValuePlan& value : model.values)
         values.push_back(strings ? cppStringLiteral(value.wire) : value.wire);
     const std::string element = strings ? "std::string_view" : "std::int64_t";
     if (values.empty())
-        c.line("constexpr std::span<const " + element + "> kValues;");
+        c.line("constexpr std::span<const " + element + "> " + valuesName + ";");
     else
-        c.bracedList("constexpr " + element + " kValues[] = ", values, ";");
+        c.bracedList("constexpr " + element + " " + valuesName + "[] = ", values, ";");
     c.line("} // namespace");
     c.line();
-    c.constructor(model.className + "::" + model.className, {}, base + "(kValues)", " {}");
+    c.constructor(model.className + "::" + model.className, {}, base + "(" + valuesName + ")", " {}");
     c.line();
     c.constructor(model.className + "::" + model.className, {"Value value"},
-                  base + "(kValues, static_cast<int>(value))", " {}");
+                  base + "(" + valuesName + ", static_cast<int>(value))", " {}");
     closeNamespace(c, plan);
     out.push_back({"models/" + model.className + ".cpp", c.text()});
 }
@@ -320,21 +322,23 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
     if (discriminated) {
         if (holdsDeclared)
             c.line();
+        // Named for the class, so that sources compiled together (a unity build) keep them apart.
+        const std::string mappingName = "k" + model.className + "Mapping";
         c.line("namespace {");
         std::vector<std::string> mapping;
         for (const auto& [value, alternative] : model.mapping)
             mapping.push_back("{" + cppStringLiteral(value) + ", " + std::to_string(alternative) + "}");
         if (mapping.empty())
-            c.line("constexpr std::span<const VOAIDiscriminatorMapping> kMapping;");
+            c.line("constexpr std::span<const VOAIDiscriminatorMapping> " + mappingName + ";");
         else
-            c.bracedList("constexpr VOAIDiscriminatorMapping kMapping[] = ", mapping, ";");
+            c.bracedList("constexpr VOAIDiscriminatorMapping " + mappingName + "[] = ", mapping, ";");
         c.line("} // namespace");
         c.line();
         c.call("const VOAIDiscriminator*", model.className + "::discriminator", {}, " const {",
                CodeWriter::Kind::Declaration);
         c.indent();
         c.line("static constexpr VOAIDiscriminator kDiscriminator{" +
-               cppStringLiteral(model.discriminatorProperty) + ", kMapping};");
+               cppStringLiteral(model.discriminatorProperty) + ", " + mappingName + "};");
         c.line("return &kDiscriminator;");
         c.close();
     }

@@ -9,11 +9,11 @@ using namespace VessaOpenApiCommon;
 namespace PetStore {
 
 namespace {
-constexpr std::string_view kValues[] = {"placed", "approved", "delivered"};
+constexpr std::string_view kOrderStatusValues[] = {"placed", "approved", "delivered"};
 } // namespace
 
-OrderStatus::OrderStatus() : VOAIStringEnum(kValues) {}
+OrderStatus::OrderStatus() : VOAIStringEnum(kOrderStatusValues) {}
 
-OrderStatus::OrderStatus(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+OrderStatus::OrderStatus(Value value) : VOAIStringEnum(kOrderStatusValues, static_cast<int>(value)) {}
 
 } // namespace PetStore

@@ -12,7 +12,7 @@ namespace Servers {
 namespace {
 
 // The servers of fromPath.
-VList<VOAIServerConfiguration> fromPathServers() {
+VList<VOAIServerConfiguration> DefaultApi_fromPathServers() {
     VList<VOAIServerConfiguration> servers;
     {
         VMap<VString, VOAIServerVariable> variables;
@@ -25,7 +25,7 @@ VList<VOAIServerConfiguration> fromPathServers() {
 }
 
 // The servers of fromOperation.
-VList<VOAIServerConfiguration> fromOperationServers() {
+VList<VOAIServerConfiguration> DefaultApi_fromOperationServers() {
     VList<VOAIServerConfiguration> servers;
     {
         VMap<VString, VOAIServerVariable> variables;
@@ -41,8 +41,8 @@ VList<VOAIServerConfiguration> fromOperationServers() {
 DefaultApi::DefaultApi(VObject* parent) : ServersApiBase(parent) {
     const VList<VOAIServerConfiguration> servers = defaultServers();
     setServersForOperation("fromDocument", servers);
-    setServersForOperation("fromPath", fromPathServers());
-    setServersForOperation("fromOperation", fromOperationServers());
+    setServersForOperation("fromPath", DefaultApi_fromPathServers());
+    setServersForOperation("fromOperation", DefaultApi_fromOperationServers());
 }
 
 VOAICall DefaultApi::fromDocument(const VObject* context, VOAICallback<FromDocumentResult> callback) {

@@ -12,7 +12,7 @@ namespace Oas::ServerVariables {
 namespace {
 
 // The servers of postOperation.
-VList<VOAIServerConfiguration> postOperationServers() {
+VList<VOAIServerConfiguration> OperationApi_postOperationServers() {
     VList<VOAIServerConfiguration> servers;
     {
         VMap<VString, VOAIServerVariable> variables;
@@ -30,7 +30,7 @@ VList<VOAIServerConfiguration> postOperationServers() {
 } // namespace
 
 OperationApi::OperationApi(VObject* parent) : ServerVariablesApiBase(parent) {
-    setServersForOperation("postOperation", postOperationServers());
+    setServersForOperation("postOperation", OperationApi_postOperationServers());
 }
 
 VOAICall OperationApi::postOperation(const VObject* context, VOAICallback<PostOperationResult> callback) {

@@ -12,7 +12,7 @@ namespace Oas::ServerVariables {
 namespace {
 
 // The servers of putCombo.
-VList<VOAIServerConfiguration> putComboServers() {
+VList<VOAIServerConfiguration> PathApi_putComboServers() {
     VList<VOAIServerConfiguration> servers;
     {
         VMap<VString, VOAIServerVariable> variables;
@@ -28,7 +28,7 @@ VList<VOAIServerConfiguration> putComboServers() {
 }
 
 // The servers of putPath.
-VList<VOAIServerConfiguration> putPathServers() {
+VList<VOAIServerConfiguration> PathApi_putPathServers() {
     VList<VOAIServerConfiguration> servers;
     {
         VMap<VString, VOAIServerVariable> variables;
@@ -46,8 +46,8 @@ VList<VOAIServerConfiguration> putPathServers() {
 } // namespace
 
 PathApi::PathApi(VObject* parent) : ServerVariablesApiBase(parent) {
-    setServersForOperation("putCombo", putComboServers());
-    setServersForOperation("putPath", putPathServers());
+    setServersForOperation("putCombo", PathApi_putComboServers());
+    setServersForOperation("putPath", PathApi_putPathServers());
 }
 
 VOAICall PathApi::putCombo(const VObject* context, VOAICallback<PutComboResult> callback) {

@@ -7,11 +7,11 @@ using namespace VessaOpenApiCommon;
 namespace Models {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"Cat", 0}, {"Dog", 1}};
+constexpr VOAIDiscriminatorMapping kAnimalMapping[] = {{"Cat", 0}, {"Dog", 1}};
 } // namespace
 
 const VOAIDiscriminator* Animal::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"species", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"species", kAnimalMapping};
     return &kDiscriminator;
 }
 

@@ -9,11 +9,11 @@ using namespace VessaOpenApiCommon;
 namespace Models {
 
 namespace {
-constexpr std::string_view kValues[] = {"red", "green", "dark-blue", "2nd", ""};
+constexpr std::string_view kColourValues[] = {"red", "green", "dark-blue", "2nd", ""};
 } // namespace
 
-Colour::Colour() : VOAIStringEnum(kValues) {}
+Colour::Colour() : VOAIStringEnum(kColourValues) {}
 
-Colour::Colour(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+Colour::Colour(Value value) : VOAIStringEnum(kColourValues, static_cast<int>(value)) {}
 
 } // namespace Models

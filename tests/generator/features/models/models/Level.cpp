@@ -9,11 +9,11 @@ using namespace VessaOpenApiCommon;
 namespace Models {
 
 namespace {
-constexpr std::int64_t kValues[] = {-1, 0, 10};
+constexpr std::int64_t kLevelValues[] = {-1, 0, 10};
 } // namespace
 
-Level::Level() : VOAIIntegerEnum(kValues) {}
+Level::Level() : VOAIIntegerEnum(kLevelValues) {}
 
-Level::Level(Value value) : VOAIIntegerEnum(kValues, static_cast<int>(value)) {}
+Level::Level(Value value) : VOAIIntegerEnum(kLevelValues, static_cast<int>(value)) {}
 
 } // namespace Models

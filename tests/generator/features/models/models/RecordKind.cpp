@@ -9,11 +9,11 @@ using namespace VessaOpenApiCommon;
 namespace Models {
 
 namespace {
-constexpr std::string_view kValues[] = {"plain", "fancy"};
+constexpr std::string_view kRecordKindValues[] = {"plain", "fancy"};
 } // namespace
 
-RecordKind::RecordKind() : VOAIStringEnum(kValues) {}
+RecordKind::RecordKind() : VOAIStringEnum(kRecordKindValues) {}
 
-RecordKind::RecordKind(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+RecordKind::RecordKind(Value value) : VOAIStringEnum(kRecordKindValues, static_cast<int>(value)) {}
 
 } // namespace Models

@@ -9,11 +9,11 @@ using namespace VessaOpenApiCommon;
 namespace Models {
 
 namespace {
-constexpr std::string_view kValues[] = {"left", "right"};
+constexpr std::string_view kRecordSideValues[] = {"left", "right"};
 } // namespace
 
-RecordSide::RecordSide() : VOAIStringEnum(kValues) {}
+RecordSide::RecordSide() : VOAIStringEnum(kRecordSideValues) {}
 
-RecordSide::RecordSide(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+RecordSide::RecordSide(Value value) : VOAIStringEnum(kRecordSideValues, static_cast<int>(value)) {}
 
 } // namespace Models

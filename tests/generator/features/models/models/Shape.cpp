@@ -7,11 +7,11 @@ using namespace VessaOpenApiCommon;
 namespace Models {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"Circle", 0}, {"Square", 1}, {"round", 0}};
+constexpr VOAIDiscriminatorMapping kShapeMapping[] = {{"Circle", 0}, {"Square", 1}, {"round", 0}};
 } // namespace
 
 const VOAIDiscriminator* Shape::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"kind", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"kind", kShapeMapping};
     return &kDiscriminator;
 }
 

@@ -9,11 +9,13 @@ using namespace VessaOpenApiCommon;
 namespace NamingTrapsNames {
 
 namespace {
-constexpr std::string_view kValues[] = {"+", "-", ">=", "1.0", "10", "Unknown", "Value", "EOF", "a b", "A_B"};
+constexpr std::string_view kClassStatusValues[] = {
+    "+", "-", ">=", "1.0", "10", "Unknown", "Value", "EOF", "a b", "A_B",
+};
 } // namespace
 
-ClassStatus::ClassStatus() : VOAIStringEnum(kValues) {}
+ClassStatus::ClassStatus() : VOAIStringEnum(kClassStatusValues) {}
 
-ClassStatus::ClassStatus(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+ClassStatus::ClassStatus(Value value) : VOAIStringEnum(kClassStatusValues, static_cast<int>(value)) {}
 
 } // namespace NamingTrapsNames

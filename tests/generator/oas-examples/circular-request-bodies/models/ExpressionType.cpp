@@ -10,11 +10,12 @@ using namespace VessaOpenApiCommon;
 namespace Oas::CircularRequestBodies {
 
 namespace {
-constexpr std::string_view kValues[] = {"literal", "binary"};
+constexpr std::string_view kExpressionTypeValues[] = {"literal", "binary"};
 } // namespace
 
-ExpressionType::ExpressionType() : VOAIStringEnum(kValues) {}
+ExpressionType::ExpressionType() : VOAIStringEnum(kExpressionTypeValues) {}
 
-ExpressionType::ExpressionType(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+ExpressionType::ExpressionType(Value value)
+    : VOAIStringEnum(kExpressionTypeValues, static_cast<int>(value)) {}
 
 } // namespace Oas::CircularRequestBodies

@@ -10,12 +10,12 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Circular {
 
 namespace {
-constexpr std::string_view kValues[] = {"Unknown", "Yes", "No"};
+constexpr std::string_view kErrorMessageCanBeRetriedValues[] = {"Unknown", "Yes", "No"};
 } // namespace
 
-ErrorMessageCanBeRetried::ErrorMessageCanBeRetried() : VOAIStringEnum(kValues) {}
+ErrorMessageCanBeRetried::ErrorMessageCanBeRetried() : VOAIStringEnum(kErrorMessageCanBeRetriedValues) {}
 
 ErrorMessageCanBeRetried::ErrorMessageCanBeRetried(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kErrorMessageCanBeRetriedValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Circular

@@ -7,14 +7,14 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {
+constexpr VOAIDiscriminatorMapping kBaseVehicleMapping[] = {
     {"ElectricVehicle", 0}, {"FueledVehicle", 1}, {"PedaledVehicle", 2},
     {"electricity", 0},     {"gasoline", 1},      {"human-energy", 2},
 };
 } // namespace
 
 const VOAIDiscriminator* BaseVehicle::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"powerSource", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"powerSource", kBaseVehicleMapping};
     return &kDiscriminator;
 }
 

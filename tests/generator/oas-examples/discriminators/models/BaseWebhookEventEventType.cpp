@@ -9,12 +9,15 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr std::string_view kValues[] = {"application_approved", "application_denied"};
+constexpr std::string_view kBaseWebhookEventEventTypeValues[] = {
+    "application_approved",
+    "application_denied",
+};
 } // namespace
 
-BaseWebhookEventEventType::BaseWebhookEventEventType() : VOAIStringEnum(kValues) {}
+BaseWebhookEventEventType::BaseWebhookEventEventType() : VOAIStringEnum(kBaseWebhookEventEventTypeValues) {}
 
 BaseWebhookEventEventType::BaseWebhookEventEventType(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kBaseWebhookEventEventTypeValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Discriminators

@@ -9,11 +9,12 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr std::string_view kValues[] = {"Dingo", "Husky", "Retriever", "Shepherd"};
+constexpr std::string_view kDogNoDiscAllOf2BreedValues[] = {"Dingo", "Husky", "Retriever", "Shepherd"};
 } // namespace
 
-DogNoDiscAllOf2Breed::DogNoDiscAllOf2Breed() : VOAIStringEnum(kValues) {}
+DogNoDiscAllOf2Breed::DogNoDiscAllOf2Breed() : VOAIStringEnum(kDogNoDiscAllOf2BreedValues) {}
 
-DogNoDiscAllOf2Breed::DogNoDiscAllOf2Breed(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+DogNoDiscAllOf2Breed::DogNoDiscAllOf2Breed(Value value)
+    : VOAIStringEnum(kDogNoDiscAllOf2BreedValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Discriminators

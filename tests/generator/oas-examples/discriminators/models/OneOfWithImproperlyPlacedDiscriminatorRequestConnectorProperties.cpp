@@ -7,12 +7,15 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"gcsImport", 0}, {"s3Import", 1}};
+constexpr VOAIDiscriminatorMapping kOneOfWithImproperlyPlacedDiscriminatorRequestConnectorPropertiesMapping[] = {
+    {"gcsImport", 0},
+    {"s3Import", 1},
+};
 } // namespace
 
 const VOAIDiscriminator*
 OneOfWithImproperlyPlacedDiscriminatorRequestConnectorProperties::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"connector_type", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"connector_type", kOneOfWithImproperlyPlacedDiscriminatorRequestConnectorPropertiesMapping};
     return &kDiscriminator;
 }
 

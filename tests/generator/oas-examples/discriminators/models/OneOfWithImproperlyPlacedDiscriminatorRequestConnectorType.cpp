@@ -9,15 +9,18 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr std::string_view kValues[] = {"s3Import", "gcsImport"};
+constexpr std::string_view kOneOfWithImproperlyPlacedDiscriminatorRequestConnectorTypeValues[] = {
+    "s3Import",
+    "gcsImport",
+};
 } // namespace
 
 OneOfWithImproperlyPlacedDiscriminatorRequestConnectorType::
     OneOfWithImproperlyPlacedDiscriminatorRequestConnectorType()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kOneOfWithImproperlyPlacedDiscriminatorRequestConnectorTypeValues) {}
 
 OneOfWithImproperlyPlacedDiscriminatorRequestConnectorType::
     OneOfWithImproperlyPlacedDiscriminatorRequestConnectorType(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kOneOfWithImproperlyPlacedDiscriminatorRequestConnectorTypeValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Discriminators

@@ -7,7 +7,7 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {
+constexpr VOAIDiscriminatorMapping kOneOfWithTopLevelDiscriminatorAndMappingRequestMapping[] = {
     {"Option One", 0},
     {"Option Two", 1},
     {"OptionOneNoDisc", 0},
@@ -16,7 +16,7 @@ constexpr VOAIDiscriminatorMapping kMapping[] = {
 } // namespace
 
 const VOAIDiscriminator* OneOfWithTopLevelDiscriminatorAndMappingRequest::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"discrim", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"discrim", kOneOfWithTopLevelDiscriminatorAndMappingRequestMapping};
     return &kDiscriminator;
 }
 

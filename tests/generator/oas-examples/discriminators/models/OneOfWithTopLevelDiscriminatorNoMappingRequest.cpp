@@ -7,11 +7,14 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"OptionOneNoDisc", 0}, {"OptionTwoNoDisc", 1}};
+constexpr VOAIDiscriminatorMapping kOneOfWithTopLevelDiscriminatorNoMappingRequestMapping[] = {
+    {"OptionOneNoDisc", 0},
+    {"OptionTwoNoDisc", 1},
+};
 } // namespace
 
 const VOAIDiscriminator* OneOfWithTopLevelDiscriminatorNoMappingRequest::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"discrim", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"discrim", kOneOfWithTopLevelDiscriminatorNoMappingRequestMapping};
     return &kDiscriminator;
 }
 

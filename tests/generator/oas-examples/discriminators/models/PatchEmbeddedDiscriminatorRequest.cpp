@@ -7,11 +7,11 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"Cat", 0}, {"Dog", 1}};
+constexpr VOAIDiscriminatorMapping kPatchEmbeddedDiscriminatorRequestMapping[] = {{"Cat", 0}, {"Dog", 1}};
 } // namespace
 
 const VOAIDiscriminator* PatchEmbeddedDiscriminatorRequest::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kPatchEmbeddedDiscriminatorRequestMapping};
     return &kDiscriminator;
 }
 

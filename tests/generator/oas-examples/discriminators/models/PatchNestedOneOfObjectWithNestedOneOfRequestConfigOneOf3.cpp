@@ -7,11 +7,14 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"Cat", 0}, {"Dog", 1}};
+constexpr VOAIDiscriminatorMapping kPatchNestedOneOfObjectWithNestedOneOfRequestConfigOneOf3Mapping[] = {
+    {"Cat", 0},
+    {"Dog", 1},
+};
 } // namespace
 
 const VOAIDiscriminator* PatchNestedOneOfObjectWithNestedOneOfRequestConfigOneOf3::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kPatchNestedOneOfObjectWithNestedOneOfRequestConfigOneOf3Mapping};
     return &kDiscriminator;
 }
 

@@ -7,11 +7,14 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"CatNoDisc", 0}, {"DogNoDisc", 1}};
+constexpr VOAIDiscriminatorMapping kPatchOneofAllofTopLevelDiscRequestMapping[] = {
+    {"CatNoDisc", 0},
+    {"DogNoDisc", 1},
+};
 } // namespace
 
 const VOAIDiscriminator* PatchOneofAllofTopLevelDiscRequest::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kPatchOneofAllofTopLevelDiscRequestMapping};
     return &kDiscriminator;
 }
 

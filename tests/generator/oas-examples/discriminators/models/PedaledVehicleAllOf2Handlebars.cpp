@@ -9,12 +9,15 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Discriminators {
 
 namespace {
-constexpr std::string_view kValues[] = {"flat", "riser", "bullhorn", "drop", "aero", "cruiser"};
+constexpr std::string_view kPedaledVehicleAllOf2HandlebarsValues[] = {
+    "flat", "riser", "bullhorn", "drop", "aero", "cruiser",
+};
 } // namespace
 
-PedaledVehicleAllOf2Handlebars::PedaledVehicleAllOf2Handlebars() : VOAIStringEnum(kValues) {}
+PedaledVehicleAllOf2Handlebars::PedaledVehicleAllOf2Handlebars()
+    : VOAIStringEnum(kPedaledVehicleAllOf2HandlebarsValues) {}
 
 PedaledVehicleAllOf2Handlebars::PedaledVehicleAllOf2Handlebars(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPedaledVehicleAllOf2HandlebarsValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Discriminators

@@ -9,13 +9,17 @@ using namespace VessaOpenApiCommon;
 namespace Oas::LinkExample {
 
 namespace {
-constexpr std::string_view kValues[] = {"open", "merged", "declined"};
+constexpr std::string_view kGetPullRequestsByRepositoryStateParameterValues[] = {
+    "open",
+    "merged",
+    "declined",
+};
 } // namespace
 
 GetPullRequestsByRepositoryStateParameter::GetPullRequestsByRepositoryStateParameter()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kGetPullRequestsByRepositoryStateParameterValues) {}
 
 GetPullRequestsByRepositoryStateParameter::GetPullRequestsByRepositoryStateParameter(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kGetPullRequestsByRepositoryStateParameterValues, static_cast<int>(value)) {}
 
 } // namespace Oas::LinkExample

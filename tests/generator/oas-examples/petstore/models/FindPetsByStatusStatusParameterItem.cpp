@@ -9,12 +9,13 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Petstore {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kFindPetsByStatusStatusParameterItemValues[] = {"available", "pending", "sold"};
 } // namespace
 
-FindPetsByStatusStatusParameterItem::FindPetsByStatusStatusParameterItem() : VOAIStringEnum(kValues) {}
+FindPetsByStatusStatusParameterItem::FindPetsByStatusStatusParameterItem()
+    : VOAIStringEnum(kFindPetsByStatusStatusParameterItemValues) {}
 
 FindPetsByStatusStatusParameterItem::FindPetsByStatusStatusParameterItem(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kFindPetsByStatusStatusParameterItemValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Petstore

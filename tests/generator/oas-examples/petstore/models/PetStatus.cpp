@@ -9,11 +9,11 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Petstore {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kPetStatusValues[] = {"available", "pending", "sold"};
 } // namespace
 
-PetStatus::PetStatus() : VOAIStringEnum(kValues) {}
+PetStatus::PetStatus() : VOAIStringEnum(kPetStatusValues) {}
 
-PetStatus::PetStatus(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+PetStatus::PetStatus(Value value) : VOAIStringEnum(kPetStatusValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Petstore

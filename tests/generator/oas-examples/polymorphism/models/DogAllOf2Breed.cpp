@@ -9,11 +9,12 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {"Dingo", "Husky", "Retriever", "Shepherd"};
+constexpr std::string_view kDogAllOf2BreedValues[] = {"Dingo", "Husky", "Retriever", "Shepherd"};
 } // namespace
 
-DogAllOf2Breed::DogAllOf2Breed() : VOAIStringEnum(kValues) {}
+DogAllOf2Breed::DogAllOf2Breed() : VOAIStringEnum(kDogAllOf2BreedValues) {}
 
-DogAllOf2Breed::DogAllOf2Breed(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+DogAllOf2Breed::DogAllOf2Breed(Value value)
+    : VOAIStringEnum(kDogAllOf2BreedValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

@@ -7,11 +7,11 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"Cat", 0}, {"Dog", 1}};
+constexpr VOAIDiscriminatorMapping kPatchPetsRequestMapping[] = {{"Cat", 0}, {"Dog", 1}};
 } // namespace
 
 const VOAIDiscriminator* PatchPetsRequest::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kPatchPetsRequestMapping};
     return &kDiscriminator;
 }
 

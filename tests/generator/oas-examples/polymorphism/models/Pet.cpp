@@ -7,11 +7,11 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"Cat", 0}, {"Dog", 1}};
+constexpr VOAIDiscriminatorMapping kPetMapping[] = {{"Cat", 0}, {"Dog", 1}};
 } // namespace
 
 const VOAIDiscriminator* Pet::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kPetMapping};
     return &kDiscriminator;
 }
 

@@ -7,12 +7,15 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr VOAIDiscriminatorMapping kMapping[] = {{"Cat", 0}, {"Dog", 1}};
+constexpr VOAIDiscriminatorMapping kPostAnythingNestedOneOfObjectWithNestedOneOfRequestConfigOneOf3Mapping[] = {
+    {"Cat", 0},
+    {"Dog", 1},
+};
 } // namespace
 
 const VOAIDiscriminator*
 PostAnythingNestedOneOfObjectWithNestedOneOfRequestConfigOneOf3::discriminator() const {
-    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kMapping};
+    static constexpr VOAIDiscriminator kDiscriminator{"pet_type", kPostAnythingNestedOneOfObjectWithNestedOneOfRequestConfigOneOf3Mapping};
     return &kDiscriminator;
 }
 

@@ -9,13 +9,16 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {"LISTING_TYPE_NOT_INCLUDED", "LISTING_NOT_TOURIST_ACCOMMODATION"};
+constexpr std::string_view kPostOneOfComplexRequestOneOf1ExemptionReasonValues[] = {
+    "LISTING_TYPE_NOT_INCLUDED",
+    "LISTING_NOT_TOURIST_ACCOMMODATION",
+};
 } // namespace
 
 PostOneOfComplexRequestOneOf1ExemptionReason::PostOneOfComplexRequestOneOf1ExemptionReason()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf1ExemptionReasonValues) {}
 
 PostOneOfComplexRequestOneOf1ExemptionReason::PostOneOfComplexRequestOneOf1ExemptionReason(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf1ExemptionReasonValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

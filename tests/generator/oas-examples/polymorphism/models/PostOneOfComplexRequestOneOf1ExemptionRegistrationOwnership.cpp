@@ -9,15 +9,18 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {"OWNER", "PROPERTY_MANAGER"};
+constexpr std::string_view kPostOneOfComplexRequestOneOf1ExemptionRegistrationOwnershipValues[] = {
+    "OWNER",
+    "PROPERTY_MANAGER",
+};
 } // namespace
 
 PostOneOfComplexRequestOneOf1ExemptionRegistrationOwnership::
     PostOneOfComplexRequestOneOf1ExemptionRegistrationOwnership()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf1ExemptionRegistrationOwnershipValues) {}
 
 PostOneOfComplexRequestOneOf1ExemptionRegistrationOwnership::
     PostOneOfComplexRequestOneOf1ExemptionRegistrationOwnership(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf1ExemptionRegistrationOwnershipValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

@@ -9,15 +9,18 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {"OWNER", "PROPERTY_MANAGER"};
+constexpr std::string_view kPostOneOfComplexRequestOneOf1RegistrationRegistrationOwnershipValues[] = {
+    "OWNER",
+    "PROPERTY_MANAGER",
+};
 } // namespace
 
 PostOneOfComplexRequestOneOf1RegistrationRegistrationOwnership::
     PostOneOfComplexRequestOneOf1RegistrationRegistrationOwnership()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf1RegistrationRegistrationOwnershipValues) {}
 
 PostOneOfComplexRequestOneOf1RegistrationRegistrationOwnership::
     PostOneOfComplexRequestOneOf1RegistrationRegistrationOwnership(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf1RegistrationRegistrationOwnershipValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

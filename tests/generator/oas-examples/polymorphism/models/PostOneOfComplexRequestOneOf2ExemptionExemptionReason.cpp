@@ -9,14 +9,14 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {"hotel_motel"};
+constexpr std::string_view kPostOneOfComplexRequestOneOf2ExemptionExemptionReasonValues[] = {"hotel_motel"};
 } // namespace
 
 PostOneOfComplexRequestOneOf2ExemptionExemptionReason::PostOneOfComplexRequestOneOf2ExemptionExemptionReason()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf2ExemptionExemptionReasonValues) {}
 
 PostOneOfComplexRequestOneOf2ExemptionExemptionReason::PostOneOfComplexRequestOneOf2ExemptionExemptionReason(
     Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf2ExemptionExemptionReasonValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

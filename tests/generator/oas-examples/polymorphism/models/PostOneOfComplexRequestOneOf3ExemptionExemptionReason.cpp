@@ -9,7 +9,7 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {
+constexpr std::string_view kPostOneOfComplexRequestOneOf3ExemptionExemptionReasonValues[] = {
     "hotel_motel",
     "bed_breakfast_lodging",
     "institutional_business",
@@ -18,10 +18,10 @@ constexpr std::string_view kValues[] = {
 } // namespace
 
 PostOneOfComplexRequestOneOf3ExemptionExemptionReason::PostOneOfComplexRequestOneOf3ExemptionExemptionReason()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf3ExemptionExemptionReasonValues) {}
 
 PostOneOfComplexRequestOneOf3ExemptionExemptionReason::PostOneOfComplexRequestOneOf3ExemptionExemptionReason(
     Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf3ExemptionExemptionReasonValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

@@ -9,7 +9,7 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {
+constexpr std::string_view kPostOneOfComplexRequestOneOf4ExemptionReasonValues[] = {
     "listing_not_full_building",
     "listing_is_shared_room",
     "other_exemption_reason",
@@ -17,9 +17,9 @@ constexpr std::string_view kValues[] = {
 } // namespace
 
 PostOneOfComplexRequestOneOf4ExemptionReason::PostOneOfComplexRequestOneOf4ExemptionReason()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf4ExemptionReasonValues) {}
 
 PostOneOfComplexRequestOneOf4ExemptionReason::PostOneOfComplexRequestOneOf4ExemptionReason(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf4ExemptionReasonValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

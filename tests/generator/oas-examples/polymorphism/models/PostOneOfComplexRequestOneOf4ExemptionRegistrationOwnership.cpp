@@ -9,15 +9,18 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {"OWNER", "PROPERTY_MANAGER"};
+constexpr std::string_view kPostOneOfComplexRequestOneOf4ExemptionRegistrationOwnershipValues[] = {
+    "OWNER",
+    "PROPERTY_MANAGER",
+};
 } // namespace
 
 PostOneOfComplexRequestOneOf4ExemptionRegistrationOwnership::
     PostOneOfComplexRequestOneOf4ExemptionRegistrationOwnership()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf4ExemptionRegistrationOwnershipValues) {}
 
 PostOneOfComplexRequestOneOf4ExemptionRegistrationOwnership::
     PostOneOfComplexRequestOneOf4ExemptionRegistrationOwnership(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf4ExemptionRegistrationOwnershipValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

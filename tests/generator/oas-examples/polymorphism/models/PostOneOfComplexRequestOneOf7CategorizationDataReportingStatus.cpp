@@ -9,15 +9,18 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {"private_activity", "business_activity"};
+constexpr std::string_view kPostOneOfComplexRequestOneOf7CategorizationDataReportingStatusValues[] = {
+    "private_activity",
+    "business_activity",
+};
 } // namespace
 
 PostOneOfComplexRequestOneOf7CategorizationDataReportingStatus::
     PostOneOfComplexRequestOneOf7CategorizationDataReportingStatus()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf7CategorizationDataReportingStatusValues) {}
 
 PostOneOfComplexRequestOneOf7CategorizationDataReportingStatus::
     PostOneOfComplexRequestOneOf7CategorizationDataReportingStatus(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf7CategorizationDataReportingStatusValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

@@ -9,7 +9,7 @@ using namespace VessaOpenApiCommon;
 namespace Oas::Polymorphism {
 
 namespace {
-constexpr std::string_view kValues[] = {
+constexpr std::string_view kPostOneOfComplexRequestOneOf7CategorizationListingTypeValues[] = {
     "primary_residence",  "houseboat", "tent",        "tree_house",   "hotel_or_hostel",
     "serviced_apartment", "trailer",   "mobile_home", "summer_house",
 };
@@ -17,10 +17,10 @@ constexpr std::string_view kValues[] = {
 
 PostOneOfComplexRequestOneOf7CategorizationListingType::
     PostOneOfComplexRequestOneOf7CategorizationListingType()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf7CategorizationListingTypeValues) {}
 
 PostOneOfComplexRequestOneOf7CategorizationListingType::
     PostOneOfComplexRequestOneOf7CategorizationListingType(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostOneOfComplexRequestOneOf7CategorizationListingTypeValues, static_cast<int>(value)) {}
 
 } // namespace Oas::Polymorphism

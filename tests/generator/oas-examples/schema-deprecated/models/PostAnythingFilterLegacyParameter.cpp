@@ -10,12 +10,13 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaDeprecated {
 
 namespace {
-constexpr std::string_view kValues[] = {"active", "inactive"};
+constexpr std::string_view kPostAnythingFilterLegacyParameterValues[] = {"active", "inactive"};
 } // namespace
 
-PostAnythingFilterLegacyParameter::PostAnythingFilterLegacyParameter() : VOAIStringEnum(kValues) {}
+PostAnythingFilterLegacyParameter::PostAnythingFilterLegacyParameter()
+    : VOAIStringEnum(kPostAnythingFilterLegacyParameterValues) {}
 
 PostAnythingFilterLegacyParameter::PostAnythingFilterLegacyParameter(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostAnythingFilterLegacyParameterValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaDeprecated

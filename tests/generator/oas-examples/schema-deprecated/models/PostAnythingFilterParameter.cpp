@@ -10,12 +10,13 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaDeprecated {
 
 namespace {
-constexpr std::string_view kValues[] = {"active", "inactive"};
+constexpr std::string_view kPostAnythingFilterParameterValues[] = {"active", "inactive"};
 } // namespace
 
-PostAnythingFilterParameter::PostAnythingFilterParameter() : VOAIStringEnum(kValues) {}
+PostAnythingFilterParameter::PostAnythingFilterParameter()
+    : VOAIStringEnum(kPostAnythingFilterParameterValues) {}
 
 PostAnythingFilterParameter::PostAnythingFilterParameter(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostAnythingFilterParameterValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaDeprecated

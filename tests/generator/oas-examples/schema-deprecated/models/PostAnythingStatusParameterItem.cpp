@@ -10,12 +10,13 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaDeprecated {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kPostAnythingStatusParameterItemValues[] = {"available", "pending", "sold"};
 } // namespace
 
-PostAnythingStatusParameterItem::PostAnythingStatusParameterItem() : VOAIStringEnum(kValues) {}
+PostAnythingStatusParameterItem::PostAnythingStatusParameterItem()
+    : VOAIStringEnum(kPostAnythingStatusParameterItemValues) {}
 
 PostAnythingStatusParameterItem::PostAnythingStatusParameterItem(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kPostAnythingStatusParameterItemValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaDeprecated

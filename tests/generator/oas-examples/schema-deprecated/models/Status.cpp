@@ -10,11 +10,11 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaDeprecated {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStatusValues[] = {"available", "pending", "sold"};
 } // namespace
 
-Status::Status() : VOAIStringEnum(kValues) {}
+Status::Status() : VOAIStringEnum(kStatusValues) {}
 
-Status::Status(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+Status::Status(Value value) : VOAIStringEnum(kStatusValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaDeprecated

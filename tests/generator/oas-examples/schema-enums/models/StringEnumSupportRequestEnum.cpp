@@ -10,12 +10,13 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumValues[] = {"available", "pending", "sold"};
 } // namespace
 
-StringEnumSupportRequestEnum::StringEnumSupportRequestEnum() : VOAIStringEnum(kValues) {}
+StringEnumSupportRequestEnum::StringEnumSupportRequestEnum()
+    : VOAIStringEnum(kStringEnumSupportRequestEnumValues) {}
 
 StringEnumSupportRequestEnum::StringEnumSupportRequestEnum(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

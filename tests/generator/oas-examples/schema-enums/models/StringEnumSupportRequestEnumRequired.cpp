@@ -10,12 +10,13 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumRequiredValues[] = {"available", "pending", "sold"};
 } // namespace
 
-StringEnumSupportRequestEnumRequired::StringEnumSupportRequestEnumRequired() : VOAIStringEnum(kValues) {}
+StringEnumSupportRequestEnumRequired::StringEnumSupportRequestEnumRequired()
+    : VOAIStringEnum(kStringEnumSupportRequestEnumRequiredValues) {}
 
 StringEnumSupportRequestEnumRequired::StringEnumSupportRequestEnumRequired(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumRequiredValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

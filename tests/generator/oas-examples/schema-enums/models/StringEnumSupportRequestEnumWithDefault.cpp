@@ -10,13 +10,17 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumWithDefaultValues[] = {
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringEnumSupportRequestEnumWithDefault::StringEnumSupportRequestEnumWithDefault()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithDefaultValues) {}
 
 StringEnumSupportRequestEnumWithDefault::StringEnumSupportRequestEnumWithDefault(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithDefaultValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

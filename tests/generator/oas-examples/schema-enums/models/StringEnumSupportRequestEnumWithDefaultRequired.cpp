@@ -10,13 +10,17 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumWithDefaultRequiredValues[] = {
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringEnumSupportRequestEnumWithDefaultRequired::StringEnumSupportRequestEnumWithDefaultRequired()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithDefaultRequiredValues) {}
 
 StringEnumSupportRequestEnumWithDefaultRequired::StringEnumSupportRequestEnumWithDefaultRequired(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithDefaultRequiredValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

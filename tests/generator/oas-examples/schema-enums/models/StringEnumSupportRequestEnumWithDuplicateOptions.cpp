@@ -10,14 +10,14 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"", "available"};
+constexpr std::string_view kStringEnumSupportRequestEnumWithDuplicateOptionsValues[] = {"", "available"};
 } // namespace
 
 StringEnumSupportRequestEnumWithDuplicateOptions::StringEnumSupportRequestEnumWithDuplicateOptions()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithDuplicateOptionsValues) {}
 
 StringEnumSupportRequestEnumWithDuplicateOptions::StringEnumSupportRequestEnumWithDuplicateOptions(
     Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithDuplicateOptionsValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

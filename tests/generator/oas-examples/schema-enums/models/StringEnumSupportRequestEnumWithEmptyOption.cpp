@@ -10,13 +10,18 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"", "available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumWithEmptyOptionValues[] = {
+    "",
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringEnumSupportRequestEnumWithEmptyOption::StringEnumSupportRequestEnumWithEmptyOption()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithEmptyOptionValues) {}
 
 StringEnumSupportRequestEnumWithEmptyOption::StringEnumSupportRequestEnumWithEmptyOption(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithEmptyOptionValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

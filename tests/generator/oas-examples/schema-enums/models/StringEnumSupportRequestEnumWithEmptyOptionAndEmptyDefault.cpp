@@ -10,15 +10,15 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {""};
+constexpr std::string_view kStringEnumSupportRequestEnumWithEmptyOptionAndEmptyDefaultValues[] = {""};
 } // namespace
 
 StringEnumSupportRequestEnumWithEmptyOptionAndEmptyDefault::
     StringEnumSupportRequestEnumWithEmptyOptionAndEmptyDefault()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithEmptyOptionAndEmptyDefaultValues) {}
 
 StringEnumSupportRequestEnumWithEmptyOptionAndEmptyDefault::
     StringEnumSupportRequestEnumWithEmptyOptionAndEmptyDefault(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithEmptyOptionAndEmptyDefaultValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

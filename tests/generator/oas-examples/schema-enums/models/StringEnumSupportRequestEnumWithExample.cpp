@@ -10,13 +10,17 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumWithExampleValues[] = {
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringEnumSupportRequestEnumWithExample::StringEnumSupportRequestEnumWithExample()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithExampleValues) {}
 
 StringEnumSupportRequestEnumWithExample::StringEnumSupportRequestEnumWithExample(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithExampleValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

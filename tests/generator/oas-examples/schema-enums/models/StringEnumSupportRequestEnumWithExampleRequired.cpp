@@ -10,13 +10,17 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumWithExampleRequiredValues[] = {
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringEnumSupportRequestEnumWithExampleRequired::StringEnumSupportRequestEnumWithExampleRequired()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithExampleRequiredValues) {}
 
 StringEnumSupportRequestEnumWithExampleRequired::StringEnumSupportRequestEnumWithExampleRequired(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithExampleRequiredValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

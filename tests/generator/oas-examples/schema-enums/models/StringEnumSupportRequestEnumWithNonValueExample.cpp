@@ -10,13 +10,17 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumWithNonValueExampleValues[] = {
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringEnumSupportRequestEnumWithNonValueExample::StringEnumSupportRequestEnumWithNonValueExample()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithNonValueExampleValues) {}
 
 StringEnumSupportRequestEnumWithNonValueExample::StringEnumSupportRequestEnumWithNonValueExample(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithNonValueExampleValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

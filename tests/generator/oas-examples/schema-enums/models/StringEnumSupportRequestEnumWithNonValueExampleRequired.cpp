@@ -10,15 +10,19 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaEnums {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumSupportRequestEnumWithNonValueExampleRequiredValues[] = {
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringEnumSupportRequestEnumWithNonValueExampleRequired::
     StringEnumSupportRequestEnumWithNonValueExampleRequired()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithNonValueExampleRequiredValues) {}
 
 StringEnumSupportRequestEnumWithNonValueExampleRequired::
     StringEnumSupportRequestEnumWithNonValueExampleRequired(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringEnumSupportRequestEnumWithNonValueExampleRequiredValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaEnums

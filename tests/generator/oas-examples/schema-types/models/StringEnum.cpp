@@ -10,11 +10,11 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaTypes {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringEnumValues[] = {"available", "pending", "sold"};
 } // namespace
 
-StringEnum::StringEnum() : VOAIStringEnum(kValues) {}
+StringEnum::StringEnum() : VOAIStringEnum(kStringEnumValues) {}
 
-StringEnum::StringEnum(Value value) : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+StringEnum::StringEnum(Value value) : VOAIStringEnum(kStringEnumValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaTypes

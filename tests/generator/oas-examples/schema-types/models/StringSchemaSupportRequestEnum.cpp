@@ -10,12 +10,13 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaTypes {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringSchemaSupportRequestEnumValues[] = {"available", "pending", "sold"};
 } // namespace
 
-StringSchemaSupportRequestEnum::StringSchemaSupportRequestEnum() : VOAIStringEnum(kValues) {}
+StringSchemaSupportRequestEnum::StringSchemaSupportRequestEnum()
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumValues) {}
 
 StringSchemaSupportRequestEnum::StringSchemaSupportRequestEnum(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaTypes

@@ -10,13 +10,17 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaTypes {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringSchemaSupportRequestEnumWithDefaultValues[] = {
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringSchemaSupportRequestEnumWithDefault::StringSchemaSupportRequestEnumWithDefault()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumWithDefaultValues) {}
 
 StringSchemaSupportRequestEnumWithDefault::StringSchemaSupportRequestEnumWithDefault(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumWithDefaultValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaTypes

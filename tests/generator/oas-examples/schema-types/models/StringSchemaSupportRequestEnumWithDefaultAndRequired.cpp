@@ -10,14 +10,18 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaTypes {
 
 namespace {
-constexpr std::string_view kValues[] = {"available", "pending", "sold"};
+constexpr std::string_view kStringSchemaSupportRequestEnumWithDefaultAndRequiredValues[] = {
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringSchemaSupportRequestEnumWithDefaultAndRequired::StringSchemaSupportRequestEnumWithDefaultAndRequired()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumWithDefaultAndRequiredValues) {}
 
 StringSchemaSupportRequestEnumWithDefaultAndRequired::StringSchemaSupportRequestEnumWithDefaultAndRequired(
     Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumWithDefaultAndRequiredValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaTypes

@@ -10,13 +10,18 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaTypes {
 
 namespace {
-constexpr std::string_view kValues[] = {"", "available", "pending", "sold"};
+constexpr std::string_view kStringSchemaSupportRequestEnumWithEmptyOptionValues[] = {
+    "",
+    "available",
+    "pending",
+    "sold",
+};
 } // namespace
 
 StringSchemaSupportRequestEnumWithEmptyOption::StringSchemaSupportRequestEnumWithEmptyOption()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumWithEmptyOptionValues) {}
 
 StringSchemaSupportRequestEnumWithEmptyOption::StringSchemaSupportRequestEnumWithEmptyOption(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumWithEmptyOptionValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaTypes

@@ -10,15 +10,15 @@ using namespace VessaOpenApiCommon;
 namespace Oas::SchemaTypes {
 
 namespace {
-constexpr std::string_view kValues[] = {""};
+constexpr std::string_view kStringSchemaSupportRequestEnumWithEmptyOptionAndEmptyDefaultValues[] = {""};
 } // namespace
 
 StringSchemaSupportRequestEnumWithEmptyOptionAndEmptyDefault::
     StringSchemaSupportRequestEnumWithEmptyOptionAndEmptyDefault()
-    : VOAIStringEnum(kValues) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumWithEmptyOptionAndEmptyDefaultValues) {}
 
 StringSchemaSupportRequestEnumWithEmptyOptionAndEmptyDefault::
     StringSchemaSupportRequestEnumWithEmptyOptionAndEmptyDefault(Value value)
-    : VOAIStringEnum(kValues, static_cast<int>(value)) {}
+    : VOAIStringEnum(kStringSchemaSupportRequestEnumWithEmptyOptionAndEmptyDefaultValues, static_cast<int>(value)) {}
 
 } // namespace Oas::SchemaTypes
