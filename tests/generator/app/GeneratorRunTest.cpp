@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace VessaOpenApiGen;
@@ -72,6 +74,44 @@ TEST(GeneratorRun, AReadableDocumentExitsWithZero) {
     // Asked for on a stream that is no terminal, progress comes as plain lines.
     EXPECT_NE(result.err.find("vessa-openapi-gen: reading "), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\r'), std::string::npos);
+}
+
+TEST(GeneratorRun, AnOperationItCannotServeIsLeftOutWithALocatedWarning) {
+    const auto folder = std::filesystem::temp_directory_path() / "generator-run-left-out";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "api.yaml") << R"(openapi: 3.0.3
+info: {title: Uploads, version: "1"}
+paths:
+  /upload:
+    post:
+      operationId: upload
+      requestBody:
+        content:
+          multipart/form-data:
+            schema:
+              type: string
+      responses:
+        '204': {description: Done}
+  /status:
+    get:
+      operationId: status
+      responses:
+        '204': {description: Done}
+)";
+    const RunResult result = run({(folder / "api.yaml").string(), "-o", (folder / "out").string()});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(
+        result.err.find("api.yaml:11:15: warning: the operation POST /upload is left out: its multipart "
+                        "body has no object schema with properties to make fields of "
+                        "[#/paths/~1upload/post/requestBody/content/multipart~1form-data/schema]"),
+        std::string::npos)
+        << result.err;
+    std::ifstream api(folder / "out/DefaultApi.h");
+    const std::string header((std::istreambuf_iterator<char>(api)), std::istreambuf_iterator<char>());
+    EXPECT_NE(header.find("status("), std::string::npos);
+    EXPECT_EQ(header.find("upload("), std::string::npos);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
