@@ -35,7 +35,7 @@ VIOLATIONS_HEADER = "sl-violations"
 _MOCK_PROBLEM = re.compile(r"https://stoplight\.io/prism/errors#([A-Z_]+)")
 # The violations header is cut at 8 KiB (and prefixed "Too many violations!"): the entries it
 # still holds are found in the text.
-_REQUEST_ERROR = re.compile(r'"location":\["request"[^\]]*\],"severity":"Error"')
+_LISTED_ERROR = r'"location":\["{}"[^\]]*\],"severity":"Error"'
 PASSING_OUTCOMES = ("Succeeded", "HttpError")
 
 
@@ -44,13 +44,14 @@ def operation_key(line: dict) -> str:
     return f"{str(line.get('method', '')).upper()} {line.get('path', '')}"
 
 
-def _has_request_error(violations: str) -> bool:
+def _has_error(violations: str, side: str) -> bool:
+    """Whether the violations header lists an error of the request or of the response (side)."""
     try:
         entries = json.loads(violations)
     except ValueError:
-        return bool(_REQUEST_ERROR.search(violations))
+        return bool(re.search(_LISTED_ERROR.format(side), violations))
     return isinstance(entries, list) and any(
-        isinstance(e, dict) and (e.get("location") or [None])[0] == "request" and e.get("severity") == "Error"
+        isinstance(e, dict) and (e.get("location") or [None])[0] == side and e.get("severity") == "Error"
         for e in entries)
 
 
@@ -58,7 +59,8 @@ def classify(call: dict) -> str | None:
     """Why one call of the driver fails its round trip, as a reason code; None when it passes."""
     headers = call.get("headers") if isinstance(call.get("headers"), dict) else {}
     violations = headers.get(VIOLATIONS_HEADER)
-    if isinstance(violations, str) and _has_request_error(violations):
+    violations = violations if isinstance(violations, str) else ""
+    if _has_error(violations, "request"):
         return "request-violation"
     problem = _MOCK_PROBLEM.search(str(call.get("body") or ""))
     if problem and "problem+json" in str(call.get("contentType") or ""):
@@ -66,6 +68,10 @@ def classify(call: dict) -> str | None:
     outcome = call.get("outcome")
     if outcome in PASSING_OUTCOMES:
         return None
+    # An answer that did not decode because the mock server made it against its own document
+    # (it says so in the same header): still no pass, but the mock server's fault.
+    if outcome == "InvalidResponse" and _has_error(violations, "response"):
+        return "mock-invalid-response"
     if not isinstance(outcome, str) or not outcome:
         return "no-outcome"
     return re.sub(r"(?<!^)(?=[A-Z])", "-", outcome).lower()

@@ -80,13 +80,14 @@ std::tuple<int, int, std::string> statusOrder(const ResponseStatus& status) {
     return {2, 0, status.text};
 }
 
-// A wildcard media type with a binary schema is a file, not JSON.
+// A wildcard media type with a string schema is text, or a file when the string is binary, not
+// JSON: whatever a server sends for it (text/plain, say) is the string itself.
 MediaKind effectiveKind(const MediaType& media) {
     const MediaKind kind = mediaKind(media.mediaType);
     const Schema* schema = media.schema;
     if (kind == MediaKind::Json && media.mediaType.find('*') != std::string::npos && schema &&
-        schema->types.single() == SchemaType::String && schema->format == "binary")
-        return MediaKind::Binary;
+        schema->types.single() == SchemaType::String)
+        return schema->format == "binary" ? MediaKind::Binary : MediaKind::Text;
     return kind;
 }
 

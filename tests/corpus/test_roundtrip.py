@@ -39,6 +39,13 @@ class ClassifyTest(unittest.TestCase):
             # The same text in an answer of the API's own media type is the API's business.
             ({"outcome": "HttpError", "status": 404, "contentType": "application/json", "body": problem}, None),
             ({"outcome": "InvalidResponse", "status": 200}, "invalid-response"),
+            ({"outcome": "InvalidResponse", "headers": {"sl-violations": violations((["response", "body"], "Error"))}},
+             "mock-invalid-response"),
+            ({"outcome": "InvalidResponse",
+              "headers": {"sl-violations": "Too many violations! " + violations((["response", "body", "a"], "Error"))[:70]}},
+             "mock-invalid-response"),
+            ({"outcome": "InvalidResponse",
+              "headers": {"sl-violations": violations((["response", "body"], "Warning"))}}, "invalid-response"),
             ({"outcome": "NotSent"}, "not-sent"),
             ({"outcome": "NetworkError"}, "network-error"),
             ({"status": 200}, "no-outcome"),

@@ -20,7 +20,7 @@ from harness.roundtrip import MOCK_SERVER, VIOLATIONS_HEADER, read_lines, run_ro
 
 DOCUMENT = Path(__file__).resolve().parent / "shop.yaml"
 OPERATIONS = ["GET /orders", "POST /orders", "GET /orders/{orderId}", "PUT /orders/{orderId}",
-              "PUT /orders/{orderId}/note",
+              "GET /orders/{orderId}/label", "PUT /orders/{orderId}/note",
               "POST /payments", "POST /receipts"]
 
 
