@@ -221,6 +221,12 @@ std::optional<BodyPlan> OperationPlanner::planBody(const Operation& operation, b
         break;
     }
     const bool multipart = mediaKind(media->mediaType) == MediaKind::Multipart;
+    // A url-encoded body given as a string is the encoded form itself: sent as text in its type.
+    if (!multipart && media->schema && media->schema->types.single() == SchemaType::String) {
+        body.kind = BodyPlan::Kind::Text;
+        body.type = CppType::scalar(CppType::Kind::String);
+        return body;
+    }
     body.kind = multipart ? BodyPlan::Kind::Multipart : BodyPlan::Kind::Form;
     const FlatObject flat = media->schema ? m_types.flatten(*media->schema) : FlatObject{};
     // An object that allows no fields at all ("properties: {}, additionalProperties: false", as on

@@ -15,6 +15,7 @@ DefaultApi::DefaultApi(VObject* parent) : BodiesApiBase(parent) {
     setServersForOperation("getChoice", servers);
     setServersForOperation("getForm", servers);
     setServersForOperation("postForm", servers);
+    setServersForOperation("postEncodedForm", servers);
     setServersForOperation("putJson", servers);
     setServersForOperation("patchJson", servers);
     setServersForOperation("postMultipart", servers);
@@ -55,6 +56,14 @@ VOAICall DefaultApi::postForm(const VString& name, const std::optional<Colour>& 
     op.addFormField("tags", toJsonValue(tags), VOAIParameterStyle::PipeDelimited, false);
     static constexpr VOAIResponseCase responses[] = {{"204"}};
     return op.send(responses, postFormFinished, context, std::move(callback));
+}
+
+VOAICall DefaultApi::postEncodedForm(const VString& body, const VObject* context,
+                                     VOAICallback<PostEncodedFormResult> callback) {
+    VOAIOperation op(*this, "postEncodedForm", "POST", "/form/encoded");
+    op.setTextBody(body, "application/x-www-form-urlencoded");
+    static constexpr VOAIResponseCase responses[] = {{"204"}};
+    return op.send(responses, postEncodedFormFinished, context, std::move(callback));
 }
 
 VOAICall DefaultApi::putJson(const Item& body, const VObject* context, VOAICallback<PutJsonResult> callback) {

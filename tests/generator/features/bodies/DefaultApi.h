@@ -34,6 +34,7 @@ public:
     using GetChoiceResult = VessaOpenApiCommon::VOAIResult<GetChoiceValue, GetChoiceError>;
     using GetFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PostFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
+    using PostEncodedFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PutJsonError = std::variant<Problem, VString>;
     using PutJsonResult = VessaOpenApiCommon::VOAIResult<Item, PutJsonError>;
     using PatchJsonResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
@@ -60,6 +61,12 @@ public:
                                           const std::optional<VList<VString>>& tags = {},
                                           const VObject* context = nullptr,
                                           VessaOpenApiCommon::VOAICallback<PostFormResult> callback = {});
+
+    // A url-encoded body given as a string is the encoded text.
+    // POST /form/encoded
+    VessaOpenApiCommon::VOAICall
+    postEncodedForm(const VString& body, const VObject* context = nullptr,
+                    VessaOpenApiCommon::VOAICallback<PostEncodedFormResult> callback = {});
 
     // PUT /json
     VessaOpenApiCommon::VOAICall putJson(const Item& body, const VObject* context = nullptr,
@@ -88,6 +95,7 @@ public:
     VSignal<GetChoiceResult> getChoiceFinished;
     VSignal<GetFormResult> getFormFinished;
     VSignal<PostFormResult> postFormFinished;
+    VSignal<PostEncodedFormResult> postEncodedFormFinished;
     VSignal<PutJsonResult> putJsonFinished;
     VSignal<PatchJsonResult> patchJsonFinished;
     VSignal<PostMultipartResult> postMultipartFinished;
