@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -77,7 +79,8 @@ TEST(GeneratorRun, AReadableDocumentExitsWithZero) {
 }
 
 TEST(GeneratorRun, AnOperationItCannotServeIsLeftOutWithALocatedWarning) {
-    const auto folder = std::filesystem::temp_directory_path() / "generator-run-left-out";
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("generator-run-left-out-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "api.yaml") << R"(openapi: 3.0.3

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 using namespace Bodies;
@@ -24,7 +26,7 @@ protected:
         ASSERT_TRUE(server.start());
         server.on("", "/*", LoopbackServer::respond(204, ""));
         clienttest::pointAt(api, server.url("/"));
-        folder = std::filesystem::temp_directory_path() / "bodies-run-test";
+        folder = std::filesystem::temp_directory_path() / ("bodies-run-test-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }

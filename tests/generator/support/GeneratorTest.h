@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace generatortest {
 
 inline std::filesystem::path documentsDir() {
@@ -99,8 +101,10 @@ inline std::unique_ptr<VessaOpenApiGen::ApiModel> resolveFile(const std::string&
 inline std::unique_ptr<VessaOpenApiGen::ApiModel>
 resolveText(const std::string& text, const std::string& fileName, VessaOpenApiGen::Diagnostics& diagnostics) {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vessa-generator-tests" /
-                                      (std::string(test->test_suite_name()) + "." + test->name());
+    // The process id keeps apart runs of the same test at the same time (other build trees).
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "vessa-generator-tests" /
+        (std::string(test->test_suite_name()) + "." + test->name() + "." + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / fileName, std::ios::binary) << text;
     return VessaOpenApiGen::resolveDocument(dir / fileName, fileName, {}, diagnostics);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -19,7 +21,8 @@ protected:
     void SetUp() override {
         base =
             fs::temp_directory_path() /
-            ("output-writer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("output-writer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));
         fs::remove_all(base);
         fs::create_directories(base / "elsewhere");
         root = base / "out";
