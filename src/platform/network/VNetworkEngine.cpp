@@ -127,8 +127,8 @@ void VNetworkEngine::keepConnectionsFor(std::size_t inFlight) {
     // libcurl 8.x keeps idle connections up to four per transfer still running when one becomes
     // idle, so a round in which most transfers finish closes most connections and the next round
     // opens them again (with 64 in flight, 780 connections for 20,000 calls and half the rate);
-    // 7.88 counted every transfer added. A fixed limit as high as the most ever in flight here
-    // gives both what 7.88 gave.
+    // 7.88 counted every transfer added. Four per transfer at the most ever in flight here keeps
+    // on either version what 7.88 kept.
     const long wanted = std::max<long>(kMinConnectionsKept, 4 * static_cast<long>(inFlight));
     if (wanted <= m_maxConnects)
         return;
@@ -324,6 +324,7 @@ bool VNetworkEngine::configure(VNetworkTransfer& t, VString* error, VNetworkRepl
         t.curl.easy = nullptr;
     }
     t.curl.easy = takeHandle();
+    t.curl.onlyCommonOptions = false; // until every option of this exchange is set
     if (!t.curl.easy) {
         *code = VNetworkReply::UnknownNetworkError;
         *error = VString("Out of transfer handles");

@@ -57,11 +57,14 @@ TEST_F(AccessManagerTest, EveryVerbArrivesWithItsBodyAndFraming) {
         const char* body;
         bool expectLength; // Content-Length on the wire
     };
+    // One after another, so that libcurl handles are used again where the engine reuses them: the
+    // GETs after a HEAD, a body and a custom verb carry none of their options.
     const Case cases[] = {
-        {"GET", "", false},           {"HEAD", "", false},         {"DELETE", "", false},
-        {"DELETE", "gone", true},     {"PUT", "", true},           {"PUT", "put body", true},
-        {"POST", "", true},           {"POST", "post body", true}, {"PATCH", "", true},
-        {"PATCH", "{\"a\":1}", true}, {"OPTIONS", "", false},
+        {"GET", "", false},        {"HEAD", "", false},      {"GET", "", false},
+        {"DELETE", "", false},     {"DELETE", "gone", true}, {"PUT", "", true},
+        {"PUT", "put body", true}, {"POST", "", true},       {"POST", "post body", true},
+        {"GET", "", false},        {"PATCH", "", true},      {"PATCH", "{\"a\":1}", true},
+        {"OPTIONS", "", false},    {"GET", "", false},
     };
     server.on("", "/verb", LoopbackServer::respond(201, "done"));
     for (const Case& c : cases) {
