@@ -137,23 +137,176 @@ bool matchesPattern(const std::string& pattern, const std::string& text) {
     }
 }
 
+// The shortest text a regular expression's common constructs spell: the first alternative of each
+// choice, the first character of each class, each quantified part as few times as it allows.
+// Anchors are left out; what it cannot read ends the text there (the caller checks the result).
+class PatternWriter {
+public:
+    explicit PatternWriter(std::string_view pattern) : m_pattern(pattern) {}
+
+    std::string text() {
+        std::string out;
+        alternatives(out, 0);
+        return out;
+    }
+
+private:
+    // A choice: the first alternative is written, the others are skipped.
+    void alternatives(std::string& out, int depth) {
+        sequence(out, depth);
+        while (m_at < m_pattern.size() && m_pattern[m_at] == '|') {
+            ++m_at;
+            std::string skipped;
+            sequence(skipped, depth);
+        }
+    }
+
+    void sequence(std::string& out, int depth) {
+        while (m_at < m_pattern.size() && m_pattern[m_at] != '|' && m_pattern[m_at] != ')') {
+            std::string atom;
+            if (!readAtom(atom, depth))
+                return;
+            const std::uint64_t times = readQuantifier();
+            for (std::uint64_t i = 0; i < times && out.size() < 4096; ++i)
+                out += atom;
+        }
+    }
+
+    bool readAtom(std::string& atom, int depth) {
+        const char c = m_pattern[m_at++];
+        switch (c) {
+        case '^':
+        case '$':
+            return true;
+        case '.':
+            atom = "a";
+            return true;
+        case '(':
+            if (depth > 32)
+                return false;
+            if (m_pattern.substr(m_at, 2) == "?:" || m_pattern.substr(m_at, 2) == "?=")
+                m_at += 2;
+            alternatives(atom, depth + 1);
+            if (m_at < m_pattern.size() && m_pattern[m_at] == ')')
+                ++m_at;
+            return true;
+        case '[':
+            atom = readClass();
+            return true;
+        case '\\':
+            atom = escaped();
+            return true;
+        default:
+            atom = std::string(1, c);
+            return true;
+        }
+    }
+
+    std::string escaped() {
+        if (m_at >= m_pattern.size())
+            return {};
+        const char c = m_pattern[m_at++];
+        switch (c) {
+        case 'd':
+            return "1";
+        case 'w':
+            return "a";
+        case 's':
+            return " ";
+        case 'D':
+        case 'W':
+        case 'S':
+            return "-";
+        default:
+            return std::string(1, c);
+        }
+    }
+
+    // A class's first member, or for a negated class a letter or digit outside it.
+    std::string readClass() {
+        const bool negated = m_at < m_pattern.size() && m_pattern[m_at] == '^';
+        if (negated)
+            ++m_at;
+        std::string members;
+        std::string first;
+        while (m_at < m_pattern.size() && (m_pattern[m_at] != ']' || members.empty())) {
+            std::string member =
+                m_pattern[m_at] == '\\' ? (++m_at, escaped()) : std::string(1, m_pattern[m_at++]);
+            if (first.empty())
+                first = member;
+            members += member;
+        }
+        if (m_at < m_pattern.size())
+            ++m_at;
+        if (!negated)
+            return first;
+        for (const char candidate : std::string_view("a1A_")) {
+            if (members.find(candidate) == std::string::npos)
+                return std::string(1, candidate);
+        }
+        return "~";
+    }
+
+    std::uint64_t readQuantifier() {
+        if (m_at >= m_pattern.size())
+            return 1;
+        std::uint64_t times = 1;
+        switch (m_pattern[m_at]) {
+        case '?':
+        case '*':
+            times = 0;
+            ++m_at;
+            break;
+        case '+':
+            ++m_at;
+            break;
+        case '{': {
+            const std::size_t end = m_pattern.find('}', m_at);
+            if (end == std::string_view::npos)
+                return 1;
+            times = 0;
+            const std::string_view count = m_pattern.substr(m_at + 1, end - m_at - 1);
+            std::from_chars(count.data(), count.data() + count.size(), times);
+            m_at = end + 1;
+            break;
+        }
+        default:
+            return 1;
+        }
+        // Lazy and possessive marks change nothing here.
+        if (m_at < m_pattern.size() && (m_pattern[m_at] == '?' || m_pattern[m_at] == '+'))
+            ++m_at;
+        return std::min<std::uint64_t>(times, 1024);
+    }
+
+    std::string_view m_pattern;
+    std::size_t m_at = 0;
+};
+
 std::string stringSample(const Schema& schema) {
     std::string text(formatSample(schema.format));
     const bool formatted = !text.empty();
     if (!formatted)
         text = "sample";
     if (!schema.pattern.empty() && !matchesPattern(schema.pattern, text)) {
-        for (const char* candidate :
-             {"1", "a", "A", "sample1", "abc123", "ABC", "2024-01-01", "a-b", "a_b", "a.b"}) {
+        std::vector<std::string> candidates{PatternWriter(schema.pattern).text()};
+        candidates.insert(candidates.end(), {"1", "a", "A", "sample1", "abc123", "ABC", "2024-01-01", "a-b"});
+        for (const std::string& candidate : candidates) {
             if (matchesPattern(schema.pattern, candidate)) {
                 text = candidate;
                 break;
             }
         }
     }
-    if (!formatted && schema.minLength && text.size() < *schema.minLength)
-        text.append(static_cast<std::size_t>(std::min<std::uint64_t>(*schema.minLength, 4096)) - text.size(),
-                    'a');
+    if (!formatted && schema.minLength && text.size() < *schema.minLength) {
+        // Longer by its last character, which a pattern's last part more likely takes again.
+        std::string longer = text;
+        longer.append(static_cast<std::size_t>(std::min<std::uint64_t>(*schema.minLength, 4096)) -
+                          text.size(),
+                      text.empty() ? 'a' : text.back());
+        if (schema.pattern.empty() || matchesPattern(schema.pattern, longer))
+            text = std::move(longer);
+    }
     if (!formatted && schema.maxLength && text.size() > *schema.maxLength)
         text.resize(static_cast<std::size_t>(*schema.maxLength));
     std::string out;
@@ -297,6 +450,20 @@ private:
                 return a && !(a->types.nullable() && a->types.types().size() == 1);
             });
             const Schema* alternative = chosen != alternatives.end() ? *chosen : alternatives.front();
+            // Among scalars, a free string: in a path or a query "1" would match an integer and a
+            // string alike, and a oneOf wants exactly one.
+            const auto isScalar = [](const Schema* a) {
+                return a && a->types.single() && *a->types.single() != SchemaType::Object &&
+                       *a->types.single() != SchemaType::Array;
+            };
+            if (std::all_of(alternatives.begin(), alternatives.end(), isScalar)) {
+                const auto text = std::find_if(alternatives.begin(), alternatives.end(), [](const Schema* a) {
+                    return a->types.single() == SchemaType::String && a->format.empty() && !a->hasEnum &&
+                           a->pattern.empty();
+                });
+                if (text != alternatives.end())
+                    alternative = *text;
+            }
             Tag chosenTag = tag;
             if (s.discriminator && alternative)
                 chosenTag = {s.discriminator->propertyName,
@@ -359,6 +526,11 @@ private:
         const Discriminator* discriminator = nullptr;
         std::set<const Schema*> seen;
         collectObject(s, properties, required, discriminator, seen);
+        // Alternatives beside properties ("anyOf: [{required: [a]}, {required: [b]}]") add what
+        // the first of them requires.
+        const std::vector<const Schema*>& alternatives = !s.oneOf.empty() ? s.oneOf : s.anyOf;
+        if (!alternatives.empty() && alternatives.front())
+            collectObject(*alternatives.front(), properties, required, discriminator, seen);
         // A schema that inherits a discriminator through allOf names itself by it.
         if (tag.property.empty() && discriminator && !s.componentName.empty())
             tag = {discriminator->propertyName, discriminatorValue(*discriminator, s)};

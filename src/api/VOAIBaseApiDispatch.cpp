@@ -25,7 +25,10 @@ VNetworkReply* VOAIBaseApi::execute(VOAIHttpRequestInput& input, VNetworkRequest
     } else if (method.view() == u"HEAD") {
         reply = manager->head(request);
     } else if (method.view() == u"DELETE") {
-        reply = manager->deleteResource(request);
+        // A DELETE whose operation has a body (GitHub's token and reviewer removals) sends it, as
+        // other methods do; without one, or with a multipart body, it goes as the request alone.
+        reply = multiPart || body.isEmpty() ? manager->deleteResource(request)
+                                            : manager->sendCustomRequest(request, "DELETE", body);
     } else {
         const VByteArray verb = method.toLatin1();
         reply = multiPart ? manager->sendCustomRequest(request, verb, input.multiPart())

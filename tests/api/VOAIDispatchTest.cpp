@@ -96,7 +96,7 @@ bool hasHeaderLine(const std::string& head, const std::string& lowerName) {
 
 } // namespace
 
-TEST_F(Dispatch, TheMethodTextPicksTheOperationExactlyAndOnlyBodyMethodsSendTheBody) {
+TEST_F(Dispatch, TheMethodTextPicksTheOperationExactlyAndEveryMethodButGetAndHeadSendsTheBody) {
     VerbRecorder server;
     ASSERT_TRUE(server.start());
     use(server.url());
@@ -105,8 +105,8 @@ TEST_F(Dispatch, TheMethodTextPicksTheOperationExactlyAndOnlyBodyMethodsSendTheB
         bool bodySent;
     };
     const Case cases[] = {
-        {"GET", false}, {"HEAD", false}, {"DELETE", false}, {"PUT", true},   {"POST", true},
-        {"get", true},  {"Post", true},  {"delete", true},  {"PATCH", true}, {"OPTIONS", true},
+        {"GET", false}, {"HEAD", false}, {"DELETE", true}, {"PUT", true},   {"POST", true},
+        {"get", true},  {"Post", true},  {"delete", true}, {"PATCH", true}, {"OPTIONS", true},
         {"GOT", true},  {"COPY", true},  {"UPDATE", true},
     };
     for (const Case& c : cases) {
@@ -130,6 +130,19 @@ TEST_F(Dispatch, TheMethodTextPicksTheOperationExactlyAndOnlyBodyMethodsSendTheB
         delete reply;
     }
     EXPECT_EQ(server.exchanges().size(), std::size(cases));
+
+    // A DELETE without a body is the request alone.
+    VOAIHttpRequestInput input("/verb", "DELETE");
+    VByteArray body;
+    VNetworkRequest request = build(input, body);
+    ASSERT_TRUE(body.isEmpty());
+    VNetworkReply* reply = api.execute(input, request, body);
+    ASSERT_TRUE(waitFor(loop, reply));
+    const Exchange sent = server.exchanges().back();
+    EXPECT_EQ(sent.method, "DELETE");
+    EXPECT_FALSE(hasHeaderLine(sent.head, "content-length"));
+    EXPECT_FALSE(hasHeaderLine(sent.head, "transfer-encoding"));
+    delete reply;
 }
 
 TEST_F(Dispatch, AMultipartBodyIsSentByBodyMethodsAndAlwaysMovesToTheReply) {

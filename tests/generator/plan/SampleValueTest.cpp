@@ -25,6 +25,15 @@ components:
     Long: {type: string, minLength: 8}
     Short: {type: string, maxLength: 3}
     Digits: {type: string, pattern: "^[0-9]+$"}
+    SshKey: {type: string, pattern: "^ssh-(rsa|dss|ed25519) |^ecdsa-sha2-nistp(256|384|521) "}
+    Base64: {type: string, pattern: "^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=|[A-Za-z0-9+/]{4})$"}
+    Code: {type: string, pattern: "^[A-Z]{2}-\\d{2}[^0-9]$"}
+    Either:
+      type: object
+      properties: {a: {type: string}, b: {type: integer}}
+      anyOf: [{required: [b]}, {required: [a]}]
+    Id:
+      oneOf: [{type: integer}, {type: string}]
     When: {type: string, format: date-time}
     Choice: {type: string, enum: [b, a]}
     Fixed: {type: integer, default: 42}
@@ -63,9 +72,13 @@ TEST(SampleValue, EachSchemaGivesAValueItAccepts) {
         {"BelowZero", "-1"},
         {"Multiple", "10"},
         {"Ratio", "0.25"},
-        {"Long", R"("sampleaa")"},
+        {"Long", R"("sampleee")"},
         {"Short", R"("sam")"},
-        {"Digits", R"("1")"},
+        {"Digits", R"("0")"},
+        // The shortest text the pattern spells: first alternatives, first class members, fewest repeats.
+        {"SshKey", R"("ssh-rsa ")"},
+        {"Base64", R"("AA==")"},
+        {"Code", R"("AA-11a")"},
         {"When", R"("2024-01-01T00:00:00Z")"},
         {"Choice", R"("b")"},
         {"Fixed", "42"},
@@ -77,6 +90,10 @@ TEST(SampleValue, EachSchemaGivesAValueItAccepts) {
         {"Dated", R"({"name":"sample","on":"2024-01-01"})"},
         // The first alternative, carrying the discriminator's value for it.
         {"Pet", R"({"kind":"cat","lives":1})"},
+        // Alternatives beside properties add what the first of them requires.
+        {"Either", R"({"b":1})"},
+        // Among scalar alternatives the free string, which no other matches.
+        {"Id", R"("sample")"},
         // A cycle of required properties ends in an empty object.
         {"Chain", R"({"next":{}})"},
     };

@@ -19,7 +19,7 @@ sys.path.insert(0, str(ROOT / "corpus"))
 from harness.roundtrip import MOCK_SERVER, VIOLATIONS_HEADER, read_lines, run_roundtrip  # noqa: E402
 
 DOCUMENT = Path(__file__).resolve().parent / "shop.yaml"
-OPERATIONS = ["GET /orders", "POST /orders", "GET /orders/{orderId}", "PUT /orders/{orderId}",
+OPERATIONS = ["GET /orders", "POST /orders", "GET /orders/{orderId}", "PUT /orders/{orderId}", "DELETE /orders/{orderId}",
               "GET /orders/{orderId}/label", "PUT /orders/{orderId}/note",
               "POST /payments", "POST /receipts"]
 
