@@ -100,6 +100,9 @@ constexpr std::string_view kRunSource = R"(#include "roundtrip/RoundTripRun.h"
 #include <VessaCore/VJsonDocument.h>
 #include <VessaCore/VJsonObject.h>
 
+#include <VessaNetwork/VNetworkAccessManager.h>
+#include <VessaNetwork/VRestAccessManager.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +196,11 @@ void Run::configure(VOAIBaseApi& api) const {
     for (const VString& operation : api.operations())
         api.setServersForOperation(operation, {VOAIServerConfiguration(m_baseUrl, VString(), {})});
     api.setTimeOut(std::chrono::seconds(30));
+    // A redirect is the answer: following it would leave the server for a host the document names.
+    if (VRestAccessManager* rest = api.restAccessManager()) {
+        if (VNetworkAccessManager* network = rest->networkAccessManager())
+            network->setMaxRedirects(0);
+    }
     api.setBearerToken("roundtrip-token");
     api.setUsername("roundtrip");
     api.setPassword("roundtrip-password");

@@ -423,6 +423,8 @@ TypeMapper::Mapped TypeMapper::mapSum(const Schema& schema, int depth) {
         members.insert(members.end(), schema.anyOf.begin(), schema.anyOf.end());
     }
     bool nullable = false;
+    // A member that takes any value (not only null): the sum is never just its one typed member.
+    bool anyValue = false;
     std::vector<CppType> alternatives;
     // Each member's alternative, for the discriminator's mapping: -1 when it has none.
     std::vector<std::pair<const Schema*, int>> memberAlternatives;
@@ -433,6 +435,7 @@ TypeMapper::Mapped TypeMapper::mapSum(const Schema& schema, int depth) {
         nullable = nullable || mapped.nullable;
         // Any value, or only null: the raw JSON the sum type keeps when no alternative fits.
         if (mapped.type.kind == CppType::Kind::Json) {
+            anyValue = anyValue || !(member->types.nullable() && member->types.types().size() == 1);
             memberAlternatives.emplace_back(member, -1);
             continue;
         }
@@ -444,7 +447,8 @@ TypeMapper::Mapped TypeMapper::mapSum(const Schema& schema, int depth) {
     if (alternatives.empty())
         return {CppType{}, nullable};
     if (alternatives.size() == 1 && !base)
-        return {alternatives.front(), nullable};
+        // GitHub's deployment payload, "oneOf: [{type: object}, {type: string}]", is any JSON.
+        return {anyValue ? CppType{} : alternatives.front(), nullable};
     const std::size_t index = addModel(schema, ModelPlan::Kind::OneOf);
     m_models[index].alternatives = std::move(alternatives);
 
