@@ -190,9 +190,11 @@ def _run(document: Path, driver: list, mock_server: Path, folder: Path, timeout:
 
     port = _free_port()
     with open(folder / "roundtrip-mock.log", "ab") as log:
-        # No --errors: a response that breaks the document's own schemas (its examples are often
-        # wrong) is still sent, and only fails the call when it does not decode.
-        server = steps.start_process([mock_server, "mock", "-h", "127.0.0.1", "-p", port,
+        # No --errors: a response that breaks the document's own schemas is still sent, and only
+        # fails the call when it does not decode. --ignoreExamples: answers are made from the
+        # schemas, which the client decodes into, not from the document's examples, which often
+        # lag behind them (GitHub's: 43 answers without a property their schema requires).
+        server = steps.start_process([mock_server, "mock", "--ignoreExamples", "-h", "127.0.0.1", "-p", port,
                                       served_document(document, folder)], log, log)
         try:
             if not _wait_listening(port, server, timeout):
