@@ -366,23 +366,25 @@ void writeServerList(CodeWriter& out, const std::vector<ServerPlan>& servers) {
 
 void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFile>& out) {
     Includes includes;
+    std::vector<CppType> converted;
+    const auto use = [&](const CppType& type) {
+        includes.add(type);
+        converted.push_back(type);
+    };
     bool variants = false;
     for (const OperationPlan& operation : api.operations) {
         for (const ParameterPlan& parameter : operation.parameters)
-            includes.add(parameter.required ? parameter.type
-                                            : CppType::wrap(CppType::Kind::Optional, parameter.type));
+            use(parameter.required ? parameter.type : CppType::wrap(CppType::Kind::Optional, parameter.type));
         if (operation.body) {
             if (operation.body->fields.empty())
-                includes.add(operation.body->required
-                                 ? operation.body->type
-                                 : CppType::wrap(CppType::Kind::Optional, operation.body->type));
+                use(operation.body->required ? operation.body->type
+                                             : CppType::wrap(CppType::Kind::Optional, operation.body->type));
             for (const BodyFieldPlan& field : operation.body->fields)
-                includes.add(field.required ? field.type
-                                            : CppType::wrap(CppType::Kind::Optional, field.type));
+                use(field.required ? field.type : CppType::wrap(CppType::Kind::Optional, field.type));
         }
         for (const auto* types : {&operation.valueTypes, &operation.errorTypes}) {
             for (const CppType& type : *types)
-                includes.add(type);
+                use(type);
             variants = variants || types->size() > 1;
         }
     }
@@ -445,6 +447,14 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
     CodeWriter c;
     writeBanner(c, plan, what);
     c.line("#include \"" + api.className + ".h\"");
+    // The models the conversions reach through sum types, which their headers only declare.
+    std::set<std::string> reached;
+    for (std::size_t model : modelsConverted(converted, plan)) {
+        if (!includes.models.count(model))
+            reached.insert("#include \"models/" + plan.models[model].className + ".h\"");
+    }
+    for (const std::string& text : reached)
+        c.line(text);
     c.line();
     c.line("#include <VessaOpenApiCommon/VOAIContainerConversions.h>");
     c.line("#include <VessaOpenApiCommon/VOAIOperation.h>");

@@ -36,13 +36,19 @@ void writeDeclarations(CodeWriter& out, const Plan& plan, const Includes& includ
     out.line();
 }
 
-// The headers of the declared models, for the model's .cpp: its JSON functions and its special
-// members need them whole. The header stays without them, so that a cycle of a thousand models
-// does not make each of their headers read all the others.
-void writeModelIncludes(CodeWriter& out, const Plan& plan, const Includes& includes) {
+// The headers a model's .cpp needs beyond its own: the declared models, which its JSON functions
+// and its special members need whole, and those its conversions reach through sum types. The
+// header stays without them, so that a cycle of a thousand models does not make each of their
+// headers read all the others.
+void writeSourceIncludes(CodeWriter& out, const Plan& plan, std::size_t self, const Includes& includes,
+                         const std::vector<CppType>& converted) {
+    std::set<std::size_t> models = modelsConverted(converted, plan);
+    models.insert(includes.declared.begin(), includes.declared.end());
     std::set<std::string> lines;
-    for (std::size_t model : includes.declared)
-        lines.insert("#include \"" + plan.models[model].className + ".h\"");
+    for (std::size_t model : models) {
+        if (model != self && !includes.models.count(model))
+            lines.insert("#include \"" + plan.models[model].className + ".h\"");
+    }
     for (const std::string& text : lines)
         out.line(text);
 }
@@ -160,7 +166,12 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     CodeWriter c;
     writeBanner(c, plan, whatComment(model));
     c.line("#include \"" + model.className + ".h\"");
-    writeModelIncludes(c, plan, includes);
+    std::vector<CppType> converted;
+    for (const PropertyPlan& property : model.properties)
+        converted.push_back(property.type);
+    if (model.additionalProperties)
+        converted.push_back(*model.additionalProperties);
+    writeSourceIncludes(c, plan, index, includes, converted);
     c.line();
     c.line("using namespace VessaOpenApiCommon;");
     openNamespace(c, plan);
@@ -311,7 +322,7 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
     CodeWriter c;
     writeBanner(c, plan, whatComment(model));
     c.line("#include \"" + model.className + ".h\"");
-    writeModelIncludes(c, plan, includes);
+    writeSourceIncludes(c, plan, index, includes, {});
     if (holdsDeclared || discriminated) {
         c.line();
         c.line("using namespace VessaOpenApiCommon;");

@@ -126,6 +126,32 @@ void Includes::settle() {
         declared.erase(model);
 }
 
+std::set<std::size_t> modelsConverted(const std::vector<CppType>& types, const Plan& plan) {
+    // Each type with whether a list or a box holds it, where a header only declares the model.
+    std::set<std::size_t> found;
+    std::set<std::size_t> visited;
+    std::vector<std::pair<const CppType*, bool>> pending;
+    for (const CppType& type : types)
+        pending.push_back({&type, false});
+    while (!pending.empty()) {
+        const auto [type, held] = pending.back();
+        pending.pop_back();
+        const bool holds = held || type->kind == CppType::Kind::List || type->kind == CppType::Kind::Box;
+        for (const CppType& inner : type->element)
+            pending.push_back({&inner, holds});
+        if (type->kind != CppType::Kind::Model)
+            continue;
+        if (held)
+            found.insert(type->model);
+        const ModelPlan& model = plan.models[type->model];
+        if (model.kind == ModelPlan::Kind::OneOf && visited.insert(type->model).second) {
+            for (const CppType& alternative : model.alternatives)
+                pending.push_back({&alternative, false});
+        }
+    }
+    return found;
+}
+
 void writeIncludes(CodeWriter& out, const Includes& includes, const Plan& plan,
                    const std::string& modelPrefix) {
     std::set<std::string> models;

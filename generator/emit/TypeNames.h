@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace VessaOpenApiGen {
 
@@ -29,6 +30,12 @@ struct Includes {
     // The models needed whole win over those only declared.
     void settle();
 };
+
+// The models a source that converts values of these types to and from JSON must include beyond the
+// headers of the types: those held through a list or a box (which headers only declare), in the
+// types and, through sum types (whose conversions are templates over their alternatives), in
+// their alternatives as deep as they go. Object models convert in their own sources.
+std::set<std::size_t> modelsConverted(const std::vector<CppType>& types, const Plan& plan);
 
 // The include blocks of `includes` (models as "<prefix><Class>.h"), each block sorted.
 void writeIncludes(CodeWriter& out, const Includes& includes, const Plan& plan,

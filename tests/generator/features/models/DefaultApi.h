@@ -5,6 +5,7 @@
 #include "ModelsApiBase.h"
 
 #include "models/Animal.h"
+#include "models/Expression.h"
 #include "models/Record.h"
 #include "models/Shape.h"
 #include "models/TreeNode.h"
@@ -12,6 +13,7 @@
 #include <VessaOpenApiCommon/VOAICall.h>
 #include <VessaOpenApiCommon/VOAIResult.h>
 
+#include <VessaCore/VContainers.h>
 #include <VessaCore/VSignal.h>
 
 #include <optional>
@@ -25,6 +27,7 @@ public:
     explicit DefaultApi(VObject* parent = nullptr);
 
     using GetAnimalResult = VessaOpenApiCommon::VOAIResult<Animal>;
+    using GetExpressionsResult = VessaOpenApiCommon::VOAIResult<VList<Expression>>;
     using PutRecordResult = VessaOpenApiCommon::VOAIResult<Record>;
     using PutShapeResult = VessaOpenApiCommon::VOAIResult<Shape>;
     using GetTreeResult = VessaOpenApiCommon::VOAIResult<TreeNode>;
@@ -32,6 +35,12 @@ public:
     // GET /animals
     VessaOpenApiCommon::VOAICall getAnimal(const VObject* context = nullptr,
                                            VessaOpenApiCommon::VOAICallback<GetAnimalResult> callback = {});
+
+    // A result whose sum type holds boxed alternatives.
+    // GET /expressions
+    VessaOpenApiCommon::VOAICall
+    getExpressions(const VObject* context = nullptr,
+                   VessaOpenApiCommon::VOAICallback<GetExpressionsResult> callback = {});
 
     // POST /records
     VessaOpenApiCommon::VOAICall putRecord(const Record& body, const VObject* context = nullptr,
@@ -47,6 +56,7 @@ public:
                                          VessaOpenApiCommon::VOAICallback<GetTreeResult> callback = {});
 
     VSignal<GetAnimalResult> getAnimalFinished;
+    VSignal<GetExpressionsResult> getExpressionsFinished;
     VSignal<PutRecordResult> putRecordFinished;
     VSignal<PutShapeResult> putShapeFinished;
     VSignal<GetTreeResult> getTreeFinished;
