@@ -42,7 +42,8 @@ void expectRisingTo(const Steps& steps, std::int64_t total) {
 
 TEST(VOAICallProgress, UploadAndDownloadProgressReachTheCaller) {
     const std::string sent(1 << 20, 's');
-    const std::string answer(2 << 20, 'a');
+    // Larger than what one round of the transport reads (up to 11 reads of 256 KiB with libcurl 8.x).
+    const std::string answer(8 << 20, 'a');
     LoopbackServer server;
     ASSERT_TRUE(server.start());
     server.on("POST", "/v1/upload", LoopbackServer::respond(200, answer, "application/octet-stream"));

@@ -65,6 +65,10 @@ bool handlesAreReusable() {
 
 // Handles kept for reuse beyond those in use; more are cleaned up when they are done with.
 constexpr std::size_t kMaxKeptHandles = 256;
+// What one read from a socket may take. libcurl 8.x reads into one buffer of its multi handle,
+// as large as the largest that a handle asks for: a body arrives in fewer rounds of the loop.
+// Before 8.1.0 each handle has a buffer of its own, and every exchange a fresh handle.
+constexpr long kReceiveBufferSize = 256 * 1024;
 // The least number of idle connections kept (see keepConnectionsFor).
 constexpr long kMinConnectionsKept = 64;
 
@@ -157,6 +161,8 @@ void VNetworkEngine::setCommonOptions(CURL* e) {
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &VNetworkEngine::headerCallback);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &VNetworkEngine::writeCallback);
+    if (m_reuseHandles)
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
 }
 
 void VNetworkEngine::prepareForReuse(CURL* e) {
