@@ -248,10 +248,24 @@ std::uint32_t decodeUtf8(std::string_view text, std::size_t& at) {
     return code;
 }
 
+// The ASCII letters of a Latin letter with a diacritic (U+00C0 to U+00FF: "ü" → "u", "ß" → "ss"),
+// in its case; empty for any other code point.
+std::string_view latinLetter(std::uint32_t code) {
+    // From U+00C0; "" for the multiplication and division signs.
+    static constexpr std::string_view kLetters[] = {
+        "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
+        "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "TH", "ss",
+        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+        "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",
+    };
+    return code >= 0xC0 && code <= 0xFF ? kLetters[code - 0xC0] : std::string_view();
+}
+
 // The words of a raw name: runs of ASCII letters and digits, split where a lower-case letter or a
 // digit meets an upper-case one ("petId", "v2Beta") and before the last capital of an acronym
-// that a word follows ("HTTPServer"). A character beyond ASCII is a word of its own, spelled as
-// "u" and its code point in hex, so that names in other scripts stay apart.
+// that a word follows ("HTTPServer"). A Latin letter with a diacritic reads as its plain letters
+// ("größe" → "grosse"); any other character beyond ASCII is a word of its own, spelled as "u" and
+// its code point in hex, so that names in other scripts stay apart.
 std::vector<std::string> splitWords(std::string_view raw) {
     std::vector<std::string> words;
     std::string current;
@@ -263,8 +277,14 @@ std::vector<std::string> splitWords(std::string_view raw) {
     for (std::size_t i = 0; i < raw.size();) {
         const char c = raw[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
-            flush();
             const std::uint32_t code = decodeUtf8(raw, i);
+            if (const std::string_view letters = latinLetter(code); !letters.empty()) {
+                if (!current.empty() && isUpper(letters[0]) && !isUpper(current.back()))
+                    flush();
+                current += letters;
+                continue;
+            }
+            flush();
             static const char hex[] = "0123456789ABCDEF";
             std::string word = "u";
             for (int shift = code > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)

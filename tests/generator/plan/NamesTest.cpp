@@ -21,6 +21,9 @@ TEST(Names, RawNamesBecomeIdentifiers) {
         {"class", "Class", "class_"}, {"2fa", "N2fa", "_2fa"},
         {"", "Empty", "empty"},       {"$ref", "Ref", "ref"},
         {"a b", "AB", "aB"},
+        {"Über/größe", "UberGrosse", "uberGrosse"},
+        {"ÄpfelÖl", "ApfelOl", "apfelOl"},
+        {"日本", "U65E5U672C", "u65e5U672C"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(cppName(c.raw, NameStyle::Type), c.type) << c.raw;

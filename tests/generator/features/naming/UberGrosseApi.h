@@ -15,9 +15,9 @@ namespace NamingTrapsNames {
 
 // Each operation returns at once; its result arrives from the event loop through its signal and the caller's
 // callable.
-class U00DCBerGrU00F6U00DFEApi : public NamingTrapsNamesApiBase {
+class UberGrosseApi : public NamingTrapsNamesApiBase {
 public:
-    explicit U00DCBerGrU00F6U00DFEApi(VObject* parent = nullptr);
+    explicit UberGrosseApi(VObject* parent = nullptr);
 
     using GetQuotedStarResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using SameNameResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
