@@ -188,20 +188,41 @@ def _run(document: Path, driver: list, mock_server: Path, folder: Path, timeout:
     if not result.operations:
         return
 
+    served = served_document(document, folder)
+    failure = _calls(served, driver, mock_server, folder, timeout, memory_mib, result, from_schemas=False)
+    if failure:
+        result.failure = failure
+        return
+    # Answers made from the document's examples that break its own schemas (GitHub's often lag
+    # behind them) are asked again of a server that makes them from the schemas; an operation
+    # passes when either answer decodes. Neither source is right everywhere: the schema-made
+    # answers put "string" where a format such as uuid is asked for.
+    if any(reason == "mock-invalid-response" for reason, _ in result.failed.values()):
+        retried = RoundTrip(operations=[op for op, (reason, _) in result.failed.items()
+                                        if reason == "mock-invalid-response"])
+        if not _calls(served, driver, mock_server, folder, timeout, memory_mib, retried, from_schemas=True):
+            for operation in retried.operations:
+                if operation not in retried.failed:
+                    del result.failed[operation]
+
+
+def _calls(served: Path, driver: list, mock_server: Path, folder: Path, timeout: float, memory_mib: int | None,
+           result: RoundTrip, from_schemas: bool) -> tuple[str, str] | None:
+    """Serves the document on a free port, runs the driver against it and judges the calls of
+    result.operations into result.failed; the document's failure when the server does not start.
+    Logs: roundtrip-mock.log and roundtrip-calls.jsonl (-schemas for answers from the schemas)."""
+    suffix = "-schemas" if from_schemas else ""
+    # No --errors: a response that breaks the document's own schemas is still sent, and only
+    # fails the call when it does not decode.
+    options = ["--ignoreExamples"] if from_schemas else []
     port = _free_port()
-    with open(folder / "roundtrip-mock.log", "ab") as log:
-        # No --errors: a response that breaks the document's own schemas is still sent, and only
-        # fails the call when it does not decode. --ignoreExamples: answers are made from the
-        # schemas, which the client decodes into, not from the document's examples, which often
-        # lag behind them (GitHub's: 43 answers without a property their schema requires).
-        server = steps.start_process([mock_server, "mock", "--ignoreExamples", "-h", "127.0.0.1", "-p", port,
-                                      served_document(document, folder)], log, log)
+    with open(folder / f"roundtrip-mock{suffix}.log", "ab") as log:
+        server = steps.start_process([mock_server, "mock", *options, "-h", "127.0.0.1", "-p", port, served], log, log)
         try:
             if not _wait_listening(port, server, timeout):
                 why = "exited" if steps.has_exited(server) else "did not listen in time"
-                result.failure = ("mock-failed", f"the mock server {why} (roundtrip-mock.log)")
-                return
-            calls = folder / "roundtrip-calls.jsonl"
+                return "mock-failed", f"the mock server {why} (roundtrip-mock{suffix}.log)"
+            calls = folder / f"roundtrip-calls{suffix}.jsonl"
             step = steps.run_step([*driver, "--base-url", f"http://127.0.0.1:{port}", "--header", VIOLATIONS_HEADER],
                                   folder / "roundtrip-driver.log", timeout, memory_mib, stdout=calls)
             answered: dict[str, dict] = {}
@@ -216,3 +237,4 @@ def _run(document: Path, driver: list, mock_server: Path, folder: Path, timeout:
             result.failed[operation] = ("no-result", "the driver printed no line for it" + ended)
         elif reason := classify(call):
             result.failed[operation] = (reason, _detail(call))
+    return None

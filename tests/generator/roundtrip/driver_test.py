@@ -19,9 +19,12 @@ sys.path.insert(0, str(ROOT / "corpus"))
 from harness.roundtrip import MOCK_SERVER, VIOLATIONS_HEADER, read_lines, run_roundtrip  # noqa: E402
 
 DOCUMENT = Path(__file__).resolve().parent / "shop.yaml"
-OPERATIONS = ["GET /orders", "POST /orders", "GET /orders/{orderId}", "PUT /orders/{orderId}", "DELETE /orders/{orderId}",
-              "GET /orders/{orderId}/label", "PUT /orders/{orderId}/note",
-              "POST /payments", "POST /receipts"]
+OPERATIONS = ["GET /customers/{customerId}", "GET /orders", "POST /orders", "GET /orders/{orderId}",
+              "PUT /orders/{orderId}", "DELETE /orders/{orderId}", "GET /orders/{orderId}/label",
+              "PUT /orders/{orderId}/note", "POST /payments", "POST /receipts"]
+# Its example breaks its schema: the answer made from it does not decode, the one made from the
+# schema does.
+STALE_EXAMPLE = "GET /customers/{customerId}"
 
 
 def run(argv, **kwargs):
@@ -49,8 +52,13 @@ def main(build: Path, flags: str) -> int:
         if trip.operations != OPERATIONS:
             failures.append(f"the driver lists {trip.operations}, the document has {OPERATIONS}")
         failures += [f"{operation}: {reason}: {detail}" for operation, (reason, detail) in trip.failed.items()]
-        # Each answer decoded as its own kind: JSON, text, a form body's empty answer.
+        # Each answer decoded as its own kind: JSON, text, a form body's empty answer; the one from
+        # a stale example only when asked again of a server that answers from the schemas.
         calls = {f"{c['method']} {c['path']}": c for c in read_lines(scratch / "roundtrip-calls.jsonl")}
+        if calls.get(STALE_EXAMPLE, {}).get("outcome") != "InvalidResponse":
+            failures.append(f"{STALE_EXAMPLE}: its example's answer decoded: {calls.get(STALE_EXAMPLE)}")
+        calls[STALE_EXAMPLE] = next((c for c in read_lines(scratch / "roundtrip-calls-schemas.jsonl")
+                                     if f"{c['method']} {c['path']}" == STALE_EXAMPLE), {})
         for operation, call in calls.items():
             if call.get("outcome") != "Succeeded" or VIOLATIONS_HEADER in call.get("headers", {}):
                 failures.append(f"{operation}: {call}")
