@@ -71,7 +71,7 @@ def parse_arguments(argv):
                    help="flags of the generated code's compile (default -Wall -Wextra)")
     p.add_argument("--unity", type=int, metavar="N",
                    help="compile the generated projects as unity builds of N sources each (CMAKE_UNITY_BUILD; "
-                        "0: one for the whole target)")
+                        "0: one for the whole target), without precompiled headers when that makes two or fewer")
     p.add_argument("--results", type=Path, default=WORK / "results", metavar="DIR",
                    help="logs and summary (default build/corpus/results)")
     p.add_argument("--allow-list", type=Path, default=ROOT / "corpus" / "allow-list.tsv", metavar="FILE",
@@ -166,17 +166,17 @@ def _run_in_worker(document, settings: Settings) -> DocumentResult:
     return run_document(document, settings, _worker_jobs)
 
 
-def run_all(chosen, settings: Settings, jobs: int, entries) -> list[DocumentResult]:
+def run_all(chosen, settings: Settings, jobs: int, entries, results: list[DocumentResult]) -> None:
     """The documents in worker processes (threads would spend more time waiting for each other
     than the generator takes on most documents), largest first: the long compiles start early
-    instead of finishing the run alone."""
+    instead of finishing the run alone. Each finished document's result goes into results at
+    once, so that an interrupted run still has them."""
     order = sorted(chosen, key=lambda d: (-d.operations, d.id))
     # Forked, so that the workers inherit the job server's pipe (no thread runs yet to be
     # copied half-way).
     context = multiprocessing.get_context("fork")
     pids = context.Array("i", jobs)
     progress = Progress(len(order), sum(d.operations for d in order))
-    results = []
     pool = ProcessPoolExecutor(max_workers=jobs, mp_context=context, initializer=_start_worker,
                                initargs=(JobServer(jobs), pids))
     try:
@@ -202,7 +202,6 @@ def run_all(chosen, settings: Settings, jobs: int, entries) -> list[DocumentResu
     finally:
         progress.close()
     pool.shutdown()
-    return results
 
 
 def _interrupted(*_) -> None:
@@ -231,16 +230,19 @@ def main(argv) -> int:
                         memory_mib=args.memory_limit, cxxflags=args.cxxflags, unity=args.unity,
                         keep=args.keep)
     setup_seconds = time.monotonic() - started
+    results: list[DocumentResult] = []
+    interrupted = False
     try:
-        results = run_all(chosen, settings, args.jobs, entries)
+        run_all(chosen, settings, args.jobs, entries, results)
     except KeyboardInterrupt:
-        print("scripts/corpus: interrupted", file=sys.stderr)
-        return 130
+        # The summary still tells what the finished documents did.
+        interrupted = True
+        print(f"scripts/corpus: interrupted after {len(results):,} of {len(chosen):,} documents", file=sys.stderr)
     run_seconds = time.monotonic() - started - setup_seconds
     results.sort(key=lambda r: r.id)
 
     compiling = not args.generate_only and any(r.project for r in results)
-    notes = []
+    notes = [f"interrupted: {len(results):,} of {len(chosen):,} documents finished"] if interrupted else []
     if not args.generate_only and not compiling:
         notes.append("the generator wrote no project for any document: nothing was compiled")
     elif compiling:
@@ -266,6 +268,8 @@ def main(argv) -> int:
     print(report.format_table(summary))
     print(f"\nLogs and summary.json: {args.results}")
 
+    if interrupted:
+        return 130
     if args.update_allow_list:
         updated = allowlist.updated(entries, verdict)
         allowlist.write_allow_list(args.allow_list, updated)

@@ -6,7 +6,7 @@ import unittest
 from pathlib import Path
 
 from harness.documents import Document, result_folder
-from harness.pipeline import Settings, run_document
+from harness.pipeline import Settings, _precompiled_headers_off, run_document
 from harness.jobserver import JobServer
 from support import scratch
 
@@ -79,6 +79,22 @@ class PipelineTest(unittest.TestCase):
         self.assertTrue((failing / "out" / "answer.cpp").exists())
         self.assertFalse((failing / "build").exists())
         self.assertEqual(sorted(p.name for p in passing.iterdir()), ["compile.log", "configure.log", "generate.log"])
+
+
+class UnityBuildTest(unittest.TestCase):
+    def test_precompiled_headers_go_off_when_the_unity_build_has_two_sources_or_fewer(self):
+        out = scratch(self)
+        (out / "CMakeLists.txt").write_text('option(PETSCLIENT_PRECOMPILE_HEADERS "..." ON)\n')
+        (out / "models").mkdir()
+        for i in range(20):
+            (out / "models" / f"M{i}.cpp").write_text("")
+        off = ["-DPETSCLIENT_PRECOMPILE_HEADERS=OFF"]
+        for batch, expected in [(0, off), (10, off), (16, off), (9, []), (1, [])]:
+            with self.subTest(batch=batch):
+                self.assertEqual(_precompiled_headers_off(out, batch), expected)
+        (out / "CMakeLists.txt").write_text("add_library(PetsClient M0.cpp)\n")
+        self.assertEqual(_precompiled_headers_off(out, 64), [])
+
 
 if __name__ == "__main__":
     unittest.main()
