@@ -56,13 +56,13 @@ void writeSourceIncludes(CodeWriter& out, const Plan& plan, std::size_t self, co
 // A class that holds declared models (through a list or a box) copies, moves and destroys them
 // in its .cpp, where they are complete; code that only passes the class around needs no more than
 // its header.
-void declareSpecialMembers(CodeWriter& h, const std::string& name, bool overrides) {
+void declareSpecialMembers(CodeWriter& h, const std::string& name) {
     h.line(name + "();");
     h.line(name + "(const " + name + "& other);");
     h.line(name + "(" + name + "&& other) noexcept;");
     h.line(name + "& operator=(const " + name + "& other);");
     h.line(name + "& operator=(" + name + "&& other) noexcept;");
-    h.line("~" + name + "()" + (overrides ? " override;" : ";"));
+    h.line("~" + name + "() override;");
 }
 
 void defineSpecialMembers(CodeWriter& c, const std::string& name) {
@@ -154,7 +154,7 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     const bool holdsDeclared = !includes.declared.empty();
     h.line();
     if (holdsDeclared) {
-        declareSpecialMembers(h, model.className, true);
+        declareSpecialMembers(h, model.className);
         h.line();
     }
     h.line("VJsonObject asJsonObject() const override;");
@@ -309,7 +309,7 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
     const bool holdsDeclared = !includes.declared.empty();
     if (holdsDeclared) {
         h.line();
-        declareSpecialMembers(h, model.className, true);
+        declareSpecialMembers(h, model.className);
     }
     if (discriminated) {
         h.line();
