@@ -16,10 +16,14 @@ TEST(Names, RawNamesBecomeIdentifiers) {
         const char* member;
     };
     const Case cases[] = {
-        {"pet", "Pet", "pet"},        {"pet_id", "PetId", "petId"},
-        {"pet-id", "PetId", "petId"}, {"HTTPStatus", "HttpStatus", "httpStatus"},
-        {"class", "Class", "class_"}, {"2fa", "N2fa", "_2fa"},
-        {"", "Empty", "empty"},       {"$ref", "Ref", "ref"},
+        {"pet", "Pet", "pet"},
+        {"pet_id", "PetId", "petId"},
+        {"pet-id", "PetId", "petId"},
+        {"HTTPStatus", "HttpStatus", "httpStatus"},
+        {"class", "Class", "class_"},
+        {"2fa", "N2fa", "_2fa"},
+        {"", "Empty", "empty"},
+        {"$ref", "Ref", "ref"},
         {"a b", "AB", "aB"},
         {"Über/größe", "UberGrosse", "uberGrosse"},
         {"ÄpfelÖl", "ApfelOl", "apfelOl"},
