@@ -95,6 +95,10 @@ public:
     std::ptrdiff_t rawHeaderPairsCount() const;
     // The final response's header fields in the order received, lower-case names.
     const VHttpHeaders& headers() const;
+    // The collection of headers(), moved out for a caller that keeps it (no copy of its fields).
+    // Afterwards headers(), rawHeader(), hasRawHeader() and rawHeaderPairsCount() find no field;
+    // lastRawHeader() still does unless a line was folded.
+    VHttpHeaders takeHeaders();
     bool hasRawHeader(VAnyStringView name) const;
     // Every value of the name joined by ", "; empty when absent.
     VByteArray rawHeader(VAnyStringView name) const;

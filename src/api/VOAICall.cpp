@@ -302,11 +302,12 @@ void VOAICallRecord::deliverResponse(VNetworkReply& reply) {
     VOAIResponse response;
     response.networkError = reply.error();
     response.httpStatus = reply.httpStatusCode();
-    response.headers = reply.headers();
     const bool exchanged = response.networkError == VNetworkReply::NoError;
     const VOAIResponseCase* matched = exchanged ? matchResponse(m_responses, response.httpStatus) : nullptr;
     ReceivedBody body;
     takeBody(reply, matched, response, body);
+    // Moved out once the body has been read by its fields (no copy of them).
+    response.headers = reply.takeHeaders();
     // The reply is scheduled for deletion from here on.
 
     VOAIResponseContent content;

@@ -67,6 +67,9 @@ VByteArray VNetworkReply::httpVersion() const {
 std::ptrdiff_t VNetworkReply::rawHeaderPairsCount() const {
     return d->finalHeaders().size();
 }
+VHttpHeaders VNetworkReply::takeHeaders() {
+    return d->takeFinalHeaders();
+}
 const VHttpHeaders& VNetworkReply::headers() const {
     return d->finalHeaders();
 }

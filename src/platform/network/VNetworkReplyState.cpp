@@ -215,6 +215,13 @@ void VNetworkReplyState::takeContentLength(std::string_view values) {
     }
 }
 
+VHttpHeaders VNetworkReplyState::takeFinalHeaders() {
+    finalHeaders();
+    VHttpHeaders taken = std::move(m_headers);
+    m_headers.clear();
+    return taken;
+}
+
 const VHttpHeaders& VNetworkReplyState::finalHeaders() {
     if (m_headersBuilt || !headersComplete)
         return m_headers;

@@ -103,6 +103,8 @@ struct VNetworkReplyState {
     HeadLine takeHeadLine(std::string_view line);
     // The final response's fields, built from the received lines on first use.
     const VHttpHeaders& finalHeaders();
+    // finalHeaders(), moved out; the collection is empty afterwards.
+    VHttpHeaders takeFinalHeaders();
     // What finalHeaders() holds for the last field of that name, read from the lines themselves.
     std::string_view lastFieldValue(std::string_view name);
     // Whether the received lines hold a field of this name (before the head is complete too).

@@ -225,6 +225,10 @@ TEST_F(AccessManagerTest, ErrorStatusIsDataWithHeadersInReceivedOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"zeta", "alpha", "content-type", "content-length"}));
     EXPECT_EQ(str(reply->rawHeader("content-type")), "application/json");
     EXPECT_EQ(str(reply->rawHeader("ZETA")), "last-in-alphabet");
+    const VHttpHeaders copy = headers;
+    EXPECT_EQ(reply->takeHeaders(), copy) << "taken as the collection was";
+    EXPECT_TRUE(reply->headers().isEmpty());
+    EXPECT_EQ(reply->lastRawHeader("alpha"), "first") << "still read from the received lines";
 }
 
 TEST_F(AccessManagerTest, HeadersOfInterimResponsesAreNotTheReplys) {
