@@ -44,13 +44,20 @@ void CodeWriter::comment(std::string_view text) {
                 break;
             const std::size_t wordEnd = std::min(paragraph.find(' ', wordStart), paragraph.size());
             const std::string_view word = paragraph.substr(wordStart, wordEnd - wordStart);
-            if (!current.empty() && width + current.size() + 1 + word.size() > kColumnLimit) {
+            // A line never ends in a backslash, which would continue the comment onto the next
+            // line (the protoc command lines of Cloud Spanner's description): such a line
+            // takes the next word too, past the column limit.
+            if (!current.empty() && current.back() != '\\' &&
+                width + current.size() + 1 + word.size() > kColumnLimit) {
                 line("// " + current);
                 current.clear();
             }
             current += (current.empty() ? "" : " ") + std::string(word);
             at = wordEnd;
         }
+        // The paragraph's last word, when it is a backslash, goes (as commentText drops it).
+        while (!current.empty() && (current.back() == '\\' || current.back() == ' '))
+            current.pop_back();
         line(current.empty() ? std::string("//") : "// " + current);
         start = end + 1;
     }
