@@ -71,7 +71,11 @@ TEST(GeneratorRun, InputItCannotReadFailsWithALocatedMessage) {
 }
 
 TEST(GeneratorRun, AReadableDocumentExitsWithZero) {
-    const RunResult result = run({(documentsDir() / "minimal.yaml").string(), "-o", "out", "--progress"});
+    const auto out =
+        std::filesystem::temp_directory_path() / ("generator-run-minimal-" + std::to_string(::getpid()));
+    const RunResult result =
+        run({(documentsDir() / "minimal.yaml").string(), "-o", out.string(), "--progress"});
+    std::filesystem::remove_all(out);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     // Asked for on a stream that is no terminal, progress comes as plain lines.
     EXPECT_NE(result.err.find("vessa-openapi-gen: reading "), std::string::npos) << result.err;
