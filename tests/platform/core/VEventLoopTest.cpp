@@ -168,19 +168,21 @@ TEST(VEventLoopTimer, FiresInDueOrderThenStartOrderAndNotBeforeItsDelay) {
     std::vector<std::string> fired;
     const auto start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::duration lastFiredAfter{};
-    loop.startTimer(30ms, [&] {
-        fired.push_back("30ms");
+    // The delays are far apart so that a busy machine pausing this thread between two starts
+    // cannot make a later start due first.
+    loop.startTimer(150ms, [&] {
+        fired.push_back("150ms");
         lastFiredAfter = std::chrono::steady_clock::now() - start;
         loop.quit();
     });
-    loop.startTimer(10ms, [&] { fired.push_back("10ms-a"); });
-    loop.startTimer(10ms, [&] { fired.push_back("10ms-b"); });
+    loop.startTimer(50ms, [&] { fired.push_back("50ms-a"); });
+    loop.startTimer(50ms, [&] { fired.push_back("50ms-b"); });
     loop.startTimer(-5ms, [&] { fired.push_back("negative"); });
 
     loop.exec();
 
-    EXPECT_EQ(fired, (std::vector<std::string>{"negative", "10ms-a", "10ms-b", "30ms"}));
-    EXPECT_GE(lastFiredAfter, 30ms);
+    EXPECT_EQ(fired, (std::vector<std::string>{"negative", "50ms-a", "50ms-b", "150ms"}));
+    EXPECT_GE(lastFiredAfter, 150ms);
 }
 
 TEST(VEventLoopTimer, CancelledTimersDoNotFireAlsoWhenCancelledByAnEarlierTimer) {
