@@ -115,6 +115,8 @@ TEST_F(FakeTransportTest, RecordsEachRequestAsSent) {
 
 TEST_F(FakeTransportTest, RepliesBehaveAsTheyDoFromAServer) {
     fake->on("PUT", "/late", VOAIFakeResponse::json(200, "{}").withHeader("ETag", "\"1\"").after(150ms));
+    // The delay counts from the request, so the clock starts before it.
+    const auto started = std::chrono::steady_clock::now();
     VNetworkReply* reply = manager.put(request("http://api.test/late"), VByteArray("abc"));
     std::string events;
     reply->uploadProgress.connect([&](std::int64_t sent, std::int64_t total) {
@@ -126,7 +128,6 @@ TEST_F(FakeTransportTest, RepliesBehaveAsTheyDoFromAServer) {
     });
     reply->readyRead.connect([&] { events += "read;"; });
     reply->finished.connect([&] { events += "finished;"; });
-    const auto started = std::chrono::steady_clock::now();
     runFor(loop, 50ms);
     EXPECT_TRUE(reply->isRunning()); // nothing from inside put(), nothing before the delay
     EXPECT_EQ(events, "");
