@@ -15,6 +15,17 @@ std::string whatComment(const ModelPlan& model) {
     return "The schema \"" + commentText(raw) + "\".";
 }
 
+// Ends a model's header, hands it over, and starts its source: the banner and its own header.
+CodeWriter finishHeaderStartSource(CodeWriter& h, const Plan& plan, const ModelPlan& model,
+                                   std::vector<GeneratedFile>& out) {
+    closeNamespace(h, plan);
+    out.push_back({"models/" + model.className + ".h", h.text()});
+    CodeWriter c;
+    writeBanner(c, plan, whatComment(model));
+    c.line("#include \"" + model.className + ".h\"");
+    return c;
+}
+
 void writeClassComment(CodeWriter& out, const ModelPlan& model, std::string_view kind) {
     std::string text = commentText(model.comment);
     if (!kind.empty())
@@ -160,12 +171,7 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     h.line("VJsonObject asJsonObject() const override;");
     h.line("void fromJsonObject(const VJsonObject& json) override;");
     h.close(";");
-    closeNamespace(h, plan);
-    out.push_back({"models/" + model.className + ".h", h.text()});
-
-    CodeWriter c;
-    writeBanner(c, plan, whatComment(model));
-    c.line("#include \"" + model.className + ".h\"");
+    CodeWriter c = finishHeaderStartSource(h, plan, model, out);
     std::vector<CppType> converted;
     for (const PropertyPlan& property : model.properties)
         converted.push_back(property.type);
@@ -243,12 +249,7 @@ void emitEnum(const Plan& plan, const ModelPlan& model, std::vector<GeneratedFil
     h.line(model.className + "(Value value);");
     h.line("Value value() const { return static_cast<Value>(index()); }");
     h.close(";");
-    closeNamespace(h, plan);
-    out.push_back({"models/" + model.className + ".h", h.text()});
-
-    CodeWriter c;
-    writeBanner(c, plan, whatComment(model));
-    c.line("#include \"" + model.className + ".h\"");
+    CodeWriter c = finishHeaderStartSource(h, plan, model, out);
     c.line();
     c.line(strings ? "#include <string_view>" : "#include <cstdint>");
     c.line();
@@ -316,12 +317,7 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
         h.line("const VessaOpenApiCommon::VOAIDiscriminator* discriminator() const override;");
     }
     h.close(";");
-    closeNamespace(h, plan);
-    out.push_back({"models/" + model.className + ".h", h.text()});
-
-    CodeWriter c;
-    writeBanner(c, plan, whatComment(model));
-    c.line("#include \"" + model.className + ".h\"");
+    CodeWriter c = finishHeaderStartSource(h, plan, model, out);
     writeSourceIncludes(c, plan, index, includes, {});
     if (holdsDeclared || discriminated) {
         c.line();
