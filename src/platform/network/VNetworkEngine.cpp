@@ -1,5 +1,6 @@
 #include "VNetworkEngine_p.h"
 
+#include "VAsciiHostName_p.h"
 #include "VCurlExchange_p.h"
 #include "VNetworkAccessManager_p.h"
 #include "VRedirectDecision_p.h"
@@ -79,10 +80,10 @@ void initialiseCurl() {
 
 VByteArray wireUrl(const VUrl& url) {
     if (!url.hasFragment())
-        return url.toEncoded();
+        return withAsciiHost(url.toEncoded());
     VUrl copy = url;
     copy.setFragment(VString());
-    return copy.toEncoded();
+    return withAsciiHost(copy.toEncoded());
 }
 
 } // namespace

@@ -852,3 +852,13 @@ TEST_F(AccessManagerTest, NestedLoopInsideAFinishedSlotRunsOtherTransfers) {
             EXPECT_EQ(r->error(), VNetworkReply::NoError);
     }
 }
+
+// libcurl converts such names with the process's locale; a test program runs in the "C" locale,
+// where that conversion fails. Names under .localhost reach the loopback server.
+TEST_F(AccessManagerTest, InternationalHostNamesGoOutInTheirAsciiForm) {
+    server.on("", "/idn", LoopbackServer::respond(200, "ok"));
+    const std::string port = std::to_string(server.port());
+    VNetworkReply* reply = finished(manager.get(requestFor("http://b\u00FCcher.localhost:" + port + "/idn")));
+    EXPECT_EQ(reply->error(), VNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(last().header("host"), "xn--bcher-kva.localhost:" + port);
+}
