@@ -30,10 +30,16 @@ def totals(results: list[DocumentResult], compiling: bool, roundtrip: bool) -> d
         "skipped_documents": sum(1 for r in results if r.left_out),
         "skipped_operations": sum(len(r.left_out) for r in results),
         "roundtrip": {"documents": len(trips), "operations": sum(len(t.operations) for t in trips),
-                      "passed": sum(t.passed for t in trips)} if roundtrip else None,
+                      "passed": sum(t.passed for t in trips),
+                      "passed_on_later_answers": _later_answers(trips)} if roundtrip else None,
         "step_seconds": {k: round(v, 1) for k, v in sorted(stage_seconds.items())},
         "step_cpu_seconds": {k: round(v, 1) for k, v in sorted(stage_cpu.items())},
     }
+
+
+def _later_answers(trips) -> dict:
+    """How many operations passed on each answer source after the examples."""
+    return dict(sorted(Counter(source for t in trips for source in t.answered_by.values()).items()))
 
 
 def verdict_summary(verdict: Verdict) -> dict:
@@ -56,7 +62,8 @@ def document_row(r: DocumentResult) -> dict:
         "failures": [{"operation": f.operation, "stage": f.stage, "reason": f.reason} for f in r.failures],
     }
     if r.roundtrip:
-        row["roundtrip"] = {"operations": len(r.roundtrip.operations), "passed": r.roundtrip.passed}
+        row["roundtrip"] = {"operations": len(r.roundtrip.operations), "passed": r.roundtrip.passed,
+                            "answered_by": r.roundtrip.answered_by}
     return row
 
 
@@ -100,6 +107,9 @@ def format_table(summary: dict) -> str:
         lines.append(f"  compiler warnings: {warnings['warnings']:,}")
     if trips:
         lines.append(f"  round trips: {trips['passed']:,} of {trips['operations']:,} operations passed")
+        later = ", ".join(f"{source} {n:,}" for source, n in trips["passed_on_later_answers"].items())
+        if later:
+            lines.append(f"    of them on answers asked again (the mock server's answer broke the schemas): {later}")
     steps = ", ".join(f"{k} {v:,.1f} s" for k, v in t["step_seconds"].items())
     cpu = ", ".join(f"{k} {v:,.1f} s" for k, v in t["step_cpu_seconds"].items())
     lines += ["", f"  time: {summary['seconds']:,.1f} s for the documents, "

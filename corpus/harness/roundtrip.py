@@ -37,6 +37,16 @@ _MOCK_PROBLEM = re.compile(r"https://stoplight\.io/prism/errors#([A-Z_]+)")
 # still holds are found in the text.
 _LISTED_ERROR = r'"location":\["{}"[^\]]*\],"severity":"Error"'
 PASSING_OUTCOMES = ("Succeeded", "HttpError")
+# Where the mock server takes its answers from, in the order they are tried: the document's
+# examples; for the operations whose answers broke the document's own schemas (GitHub's examples
+# often lag behind them), answers the server makes from the schemas without randomness; for those
+# still broken, answers it draws at random from the schemas, seeded so that a run repeats (a seed
+# gives the same answer to every request). The static answers from the schemas break them where
+# one schema is reached over many paths: Kubernetes' pod templates come with null among strings
+# and required members missing. An operation passes on the first source whose answer decodes;
+# the mock server still judges every request, and every answer is decoded in full.
+ANSWER_SOURCES = (("examples", []), ("schemas", ["--ignoreExamples"]),
+                  *((f"seed-{seed}", ["--dynamic", "--seed", str(seed)]) for seed in (1, 2, 3)))
 
 
 def operation_key(line: dict) -> str:
@@ -98,6 +108,8 @@ class RoundTrip:
     failed: dict[str, tuple[str, str]] = field(default_factory=dict)  # operation: reason, detail
     # Set when the document's round trip could not run at all: reason, detail.
     failure: tuple[str, str] | None = None
+    # The operations that passed on a later answer source than the examples: operation: source.
+    answered_by: dict[str, str] = field(default_factory=dict)
     seconds: float = 0.0
 
     @property
@@ -189,32 +201,37 @@ def _run(document: Path, driver: list, mock_server: Path, folder: Path, timeout:
         return
 
     served = served_document(document, folder)
-    failure = _calls(served, driver, mock_server, folder, timeout, memory_mib, result, from_schemas=False)
+    (first, options), *later = ANSWER_SOURCES
+    failure = _calls(served, driver, mock_server, folder, timeout, memory_mib, result, first, options)
     if failure:
         result.failure = failure
         return
-    # Answers made from the document's examples that break its own schemas (GitHub's often lag
-    # behind them) are asked again of a server that makes them from the schemas; an operation
-    # passes when either answer decodes. Neither source is right everywhere: the schema-made
-    # answers put "string" where a format such as uuid is asked for.
-    if any(reason == "mock-invalid-response" for reason, _ in result.failed.values()):
+    for source, options in later:
         retried = RoundTrip(operations=[op for op, (reason, _) in result.failed.items()
                                         if reason == "mock-invalid-response"])
-        if not _calls(served, driver, mock_server, folder, timeout, memory_mib, retried, from_schemas=True):
-            for operation in retried.operations:
-                if operation not in retried.failed:
-                    del result.failed[operation]
+        if not retried.operations:
+            break
+        if _calls(served, driver, mock_server, folder, timeout, memory_mib, retried, source, options):
+            continue
+        # What the last answer did stands: an answer the mock server found valid that does not
+        # decode is this client's fault, not the server's.
+        for operation in retried.operations:
+            if operation in retried.failed:
+                result.failed[operation] = retried.failed[operation]
+            else:
+                del result.failed[operation]
+                result.answered_by[operation] = source
 
 
 def _calls(served: Path, driver: list, mock_server: Path, folder: Path, timeout: float, memory_mib: int | None,
-           result: RoundTrip, from_schemas: bool) -> tuple[str, str] | None:
-    """Serves the document on a free port, runs the driver against it and judges the calls of
-    result.operations into result.failed; the document's failure when the server does not start.
-    Logs: roundtrip-mock.log and roundtrip-calls.jsonl (-schemas for answers from the schemas)."""
-    suffix = "-schemas" if from_schemas else ""
+           result: RoundTrip, source: str, options: list[str]) -> tuple[str, str] | None:
+    """Serves the document on a free port with the mock server's options of one answer source,
+    runs the driver against it and judges the calls of result.operations into result.failed;
+    the document's failure when the server does not start. Logs: roundtrip-mock.log and
+    roundtrip-calls.jsonl (with -SOURCE for a source after the first)."""
+    suffix = "" if source == ANSWER_SOURCES[0][0] else f"-{source}"
     # No --errors: a response that breaks the document's own schemas is still sent, and only
     # fails the call when it does not decode.
-    options = ["--ignoreExamples"] if from_schemas else []
     port = _free_port()
     with open(folder / f"roundtrip-mock{suffix}.log", "ab") as log:
         server = steps.start_process([mock_server, "mock", *options, "-h", "127.0.0.1", "-p", port, served], log, log)

@@ -81,13 +81,17 @@ class MockServerTest(unittest.TestCase):
                              ROOT / MOCK_SERVER, folder, timeout=120, memory_mib=None)
         self.assertIsNone(trip.failure)
         self.assertEqual(trip.operations, ["GET /pets", "POST /pets", "GET /pets/{id}", "DELETE /pets/{id}",
-                                           "GET /pets/{id}/owner"])
+                                           "GET /pets/{id}/tag", "GET /pets/{id}/owner"])
         self.assertEqual({op: reason for op, (reason, _) in trip.failed.items()}, {
             "POST /pets": "mock-unprocessable-entity",  # no 4xx documented: the mock server's own problem
             "DELETE /pets/{id}": "request-violation",  # the documented 400, with the violations header
             "GET /pets/{id}/owner": "no-result",
         })
-        self.assertEqual(trip.passed, 2)
+        self.assertEqual(trip.passed, 3)
+        # The tag's example and the static answer from the schema break the pattern (the mock
+        # server says so); the seeded answer drawn from the schema keeps to it.
+        self.assertEqual(trip.answered_by, {"GET /pets/{id}/tag": "seed-1"})
+        self.assertTrue((folder / "roundtrip-calls-schemas.jsonl").exists())
         self.assertIn("must be integer", trip.failed["POST /pets"][1])
         self.assertTrue((folder / "roundtrip-mock.log").stat().st_size > 0)
 
