@@ -150,10 +150,17 @@ def _detail(call: dict) -> str:
 
 
 def served_document(document: Path, folder: Path) -> Path:
-    """The document the mock server serves: a JSON document's operations without their callbacks,
-    written into folder, else the document itself. The mock server sends a callback's request
-    itself once it has answered, to whatever host the document names, and dies on some of them;
-    the round trip judges requests and answers, never callbacks (the generator leaves them out)."""
+    """The document the mock server serves: a JSON document without its operations' callbacks and
+    without the expanded form of its expandable fields, written into folder, else the document
+    itself.
+
+    The mock server sends a callback's request itself once it has answered, to whatever host the
+    document names, and dies on some of them; the round trip judges requests and answers, never
+    callbacks (the generator leaves them out). An expandable field (`x-expansionResources`: an
+    anyOf of an ID and the objects it names) is the ID unless the request asks for the object (an
+    `expand` parameter, which the driver never sends): the served field keeps the alternatives
+    that are not expansions. Through expansions every Stripe schema reaches most others, and the
+    mock server, which walks the resolved document as a tree, does not start on it."""
     if document.suffix != ".json":
         return document
     try:
@@ -167,11 +174,36 @@ def served_document(document: Path, folder: Path) -> Path:
             if isinstance(operation, dict) and "callbacks" in operation:
                 del operation["callbacks"]
                 found = True
+    found = _cut_expansions(value) or found
     if not found:
         return document
     copy = folder / ("served-" + document.name)
     copy.write_text(json.dumps(value), encoding="utf-8")
     return copy
+
+
+def _cut_expansions(value) -> bool:
+    """Leaves the expansions out of every expandable field in value; whether there was one."""
+    found = False
+    stack = [value]
+    while stack:
+        node = stack.pop()
+        if isinstance(node, list):
+            stack.extend(node)
+            continue
+        if not isinstance(node, dict):
+            continue
+        expansions = node.get("x-expansionResources")
+        alternatives = node.get("anyOf")
+        if isinstance(expansions, dict) and isinstance(alternatives, list):
+            expanded = [e.get("$ref") for e in expansions.get("oneOf") or [] if isinstance(e, dict)]
+            kept = [a for a in alternatives if not (isinstance(a, dict) and a.get("$ref") in expanded)]
+            if kept and len(kept) < len(alternatives):
+                node["anyOf"] = kept
+                del node["x-expansionResources"]
+                found = True
+        stack.extend(node.values())
+    return found
 
 
 def run_roundtrip(document: Path, driver: list, mock_server: Path, folder: Path, timeout: float,

@@ -72,6 +72,25 @@ class ServedDocumentTest(unittest.TestCase):
         for name in ("without.json", "pets.yaml"):
             self.assertEqual(served_document(folder / name, folder), folder / name)
 
+    def test_expandable_fields_are_served_as_their_ids(self):
+        folder = scratch(self)
+        account = {"$ref": "#/components/schemas/account"}
+        expandable = {"anyOf": [{"type": "string"}, account], "nullable": True,
+                      "x-expansionResources": {"oneOf": [account]}}
+        # Not expandable: an anyOf of its own, and a field whose expansion is its only form.
+        either = {"anyOf": [{"type": "string"}, account]}
+        only = {"anyOf": [account], "x-expansionResources": {"oneOf": [account]}}
+        document = {"openapi": "3.0.0", "paths": {}, "components": {"schemas": {
+            "account": {"type": "object", "properties": {"id": {"type": "string"}}},
+            "charge": {"type": "object", "properties": {"on_behalf_of": expandable, "payer": either,
+                                                        "list": {"type": "array", "items": [only]}}}}}}
+        (folder / "charge.json").write_text(json.dumps(document))
+        served = json.loads(served_document(folder / "charge.json", folder).read_text())
+        properties = served["components"]["schemas"]["charge"]["properties"]
+        self.assertEqual(properties["on_behalf_of"], {"anyOf": [{"type": "string"}], "nullable": True})
+        self.assertEqual(properties["payer"], either)
+        self.assertEqual(properties["list"]["items"], [only])
+
 
 @unittest.skipUnless((ROOT / MOCK_SERVER).exists(), "scripts/deps test installs the mock server into tools/")
 class MockServerTest(unittest.TestCase):
