@@ -411,9 +411,11 @@ int main(int argc, char** argv) {
     const long requests = std::max(64L, argument(argc, argv, "--requests", 20000));
     const int rounds = static_cast<int>(std::max(1L, argument(argc, argv, "--rounds", 3)));
     const std::string nginxBinary = textArgument(argc, argv, "--nginx", "/usr/sbin/nginx");
-    // "ours" or "peer" runs one side only (for profiling it); both by default.
+    // "ours" or "peer" runs one side only (for profiling it), "peer-fresh" the peer taking a fresh
+    // handle per request; both by default.
     const std::string side = textArgument(argc, argv, "--side", "both");
-    const bool runLibrary = side != "peer", runPeer = side != "ours";
+    const bool peerFresh = side == "peer-fresh";
+    const bool runLibrary = side != "peer" && !peerFresh, runPeer = side != "ours";
     // 1 or 64 runs that mode only; both by default.
     const long onlyInFlight = argument(argc, argv, "--in-flight", 0);
     const bool operation = std::string(textArgument(argc, argv, "--shape", "handwritten")) == "operation";
@@ -519,7 +521,7 @@ int main(int argc, char** argv) {
                 for (int r = 0; r < rounds; ++r) {
                     const Run o =
                         runLibrary ? runOurs(api, loop, count, inFlight, operation, petId) : Run{1, 1, 0};
-                    const Run p = runPeer ? peer.run(count, inFlight) : Run{1, 1, 0};
+                    const Run p = runPeer ? peer.run(count, inFlight, peerFresh) : Run{1, 1, 0};
                     const Run f = fresh ? peer.run(count, inFlight, true) : Run{1, 1, 0};
                     failures += o.failures + p.failures + f.failures;
                     if (bestFresh.seconds == 0 || f.seconds < bestFresh.seconds)

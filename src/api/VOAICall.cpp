@@ -282,7 +282,9 @@ void VOAICallRecord::takeBody(VNetworkReply& reply, const VOAIResponseCase* matc
                               ReceivedBody& body) {
     if (!m_download && !m_downloadStopped) {
         const bool saveFile = matched && matched->format == VOAIBodyFormat::File;
-        response.body = VOAIHttpRequestWorker::parseResponse(VRestReply(&reply), m_api->workingDirectory(),
+        // The working directory only matters to a body saved as a file.
+        response.body = VOAIHttpRequestWorker::parseResponse(VRestReply(&reply),
+                                                             saveFile ? m_api->workingDirectory() : VString(),
                                                              saveFile ? &body.files : nullptr, body.decoding);
         return;
     }

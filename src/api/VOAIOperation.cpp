@@ -138,7 +138,8 @@ public:
     BodyKind bodyKind = BodyKind::None;
     VByteArray body;
     VString contentType;
-    VOAIHttpFileElement bodyFile;
+    // Only a file body has one (an element is a record of its own, not worth making for every call).
+    std::optional<VOAIHttpFileElement> bodyFile;
     VString form;
     std::vector<Part> parts;
 };
@@ -214,18 +215,19 @@ void VOAIOperation::authorize(std::initializer_list<VOAISecurityRequirement> alt
             continue;
         const VOAISecurityScheme* scheme = alternative.begin();
         for (const VString& credential : credentials) {
-            const VString parameter = VString::fromUtf8(scheme->parameterName);
+            const std::string_view parameter = scheme->parameterName;
             if (scheme->kind != VOAISecurityScheme::ApiKey) {
                 if (!d->headers().contains("Authorization"))
                     d->setHeader("Authorization", credential, "credential");
             } else if (scheme->location == VOAIParameterLocation::Header) {
+                // The header's name as it stands (UTF-8): a header takes no other text anyway.
                 if (!d->headers().contains(parameter) && !d->headers().append(parameter, credential))
                     d->fail("the credential of \"" + VString::fromUtf8(scheme->name) +
                             "\" cannot be sent in a header");
             } else if (scheme->location == VOAIParameterLocation::Query) {
-                addQueryParameter(parameter, VJsonValue(credential));
+                addQueryParameter(VString::fromUtf8(parameter), VJsonValue(credential));
             } else if (scheme->location == VOAIParameterLocation::Cookie) {
-                addCookieParameter(parameter, VJsonValue(credential));
+                addCookieParameter(VString::fromUtf8(parameter), VJsonValue(credential));
             }
             ++scheme;
         }
@@ -309,8 +311,8 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
         d->setHeader("Cookie", d->cookies, "cookie parameters");
     VByteArray fileBody;
     if (d->bodyKind == BodyKind::File) {
-        VFile file(d->bodyFile.filename());
-        if (d->bodyFile.filename().isEmpty() || !file.open(VIODevice::ReadOnly))
+        VFile file(d->bodyFile->filename());
+        if (d->bodyFile->filename().isEmpty() || !file.open(VIODevice::ReadOnly))
             d->fail("the file of the body cannot be read");
         else
             fileBody = file.readAll();
