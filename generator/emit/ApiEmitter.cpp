@@ -397,8 +397,10 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
     if (variants)
         includes.standard.insert("variant");
 
-    const std::string what = api.tag.empty() ? "The operations without a tag."
-                                             : "The operations of the tag \"" + commentText(api.tag) + "\".";
+    const std::string what =
+        !api.tag.empty()      ? "The operations of the tag \"" + commentText(api.tag) + "\"."
+        : api.resource.empty() ? std::string("The operations without a tag.")
+                               : "The operations without a tag under " + commentText(api.resource) + ".";
     CodeWriter h;
     writeBanner(h, plan, what);
     h.line("#pragma once");

@@ -152,6 +152,9 @@ struct OperationPlan {
 struct ApiClassPlan {
     std::string className;
     std::string tag; // "" for the operations without a tag
+    // For the operations without a tag of a large document: the path they start with
+    // ("/v1/accounts"), as grouped by groupUntagged.
+    std::string resource;
     std::string comment;
     std::vector<OperationPlan> operations; // sorted by path, then method
 };

@@ -1,5 +1,6 @@
 #include "plan/Planner.h"
 
+#include "plan/ApiGroups.h"
 #include "plan/Cycles.h"
 #include "plan/Names.h"
 #include "plan/OperationPlanner.h"
@@ -179,15 +180,29 @@ Plan planClient(const ApiModel& model, const PlanOptions& options, Diagnostics& 
     for (ModelPlan* m : models)
         m->className = classes.claim(cppName(m->schema->nameParts, NameStyle::Type));
 
+    std::vector<ApiClassPlan> apis;
     for (auto& [tag, planned] : byTag) {
-        ApiClassPlan api;
-        api.tag = tag;
-        api.className =
-            classes.claim((tag.empty() ? std::string("Default") : cppName(tag, NameStyle::Type)) + "Api");
-        for (const Tag& t : model.tags) {
-            if (t.name == tag)
-                api.comment = summaryLine(t.description);
+        if (!tag.empty()) {
+            ApiClassPlan& api = apis.emplace_back();
+            api.tag = tag;
+            api.className = classes.claim(cppName(tag, NameStyle::Type) + "Api");
+            for (const Tag& t : model.tags) {
+                if (t.name == tag)
+                    api.comment = summaryLine(t.description);
+            }
+            api.operations = std::move(planned);
+            continue;
         }
+        for (ResourceGroup& group : groupUntagged(std::move(planned))) {
+            ApiClassPlan& api = apis.emplace_back();
+            api.resource = group.resource;
+            api.className = classes.claim(
+                (group.segment.empty() ? std::string("Default") : cppName(group.segment, NameStyle::Type)) +
+                "Api");
+            api.operations = std::move(group.operations);
+        }
+    }
+    for (ApiClassPlan& api : apis) {
         NameScope members;
         reserveApiMemberNames(members);
         members.reserve(api.className);
@@ -195,9 +210,8 @@ Plan planClient(const ApiModel& model, const PlanOptions& options, Diagnostics& 
         // The class's nested aliases would hide the models its declarations name.
         for (const ModelPlan& m : plan.models)
             members.reserve(m.className);
-        for (OperationPlan& operation : planned)
+        for (OperationPlan& operation : api.operations)
             nameOperation(operation, members);
-        api.operations = std::move(planned);
         plan.apis.push_back(std::move(api));
     }
     std::sort(plan.apis.begin(), plan.apis.end(),
