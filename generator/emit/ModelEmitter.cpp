@@ -34,14 +34,15 @@ void writeClassComment(CodeWriter& out, const ModelPlan& model, std::string_view
         out.comment(text);
 }
 
-// Forward declarations of the models held through lists and boxes.
-void writeDeclarations(CodeWriter& out, const Plan& plan, const Includes& includes) {
+// Forward declarations of the models held through lists and boxes (or of an erased sum type's).
+void writeDeclarations(CodeWriter& out, const Plan& plan, const Includes& includes,
+                       std::string_view why = "held through a list or a box") {
     if (includes.declared.empty())
         return;
     std::set<std::string> names;
     for (std::size_t model : includes.declared)
         names.insert(plan.models[model].className);
-    out.comment("Declared only (held through a list or a box): include their headers to use them.");
+    out.comment("Declared only (" + std::string(why) + "): include their headers to use them.");
     for (const std::string& name : names)
         out.line("class " + name + ";");
     out.line();
@@ -64,9 +65,10 @@ void writeSourceIncludes(CodeWriter& out, const Plan& plan, std::size_t self, co
         out.line(text);
 }
 
-// A class that holds declared models (through a list or a box) copies, moves and destroys them
-// in its .cpp, where they are complete; code that only passes the class around needs no more than
-// its header.
+// An object class copies, moves and destroys its members in its .cpp: there the models it holds
+// through a list or a box are complete, and no other source instantiates the special members of
+// everything the class holds, as deep as it goes (inline, a document's root object made one source
+// compile every copy constructor of three thousand classes, in 4.5 GB and 80 s).
 void declareSpecialMembers(CodeWriter& h, const std::string& name) {
     h.line(name + "();");
     h.line(name + "(const " + name + "& other);");
@@ -162,12 +164,9 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
             spellType(CppType::wrap(CppType::Kind::Map, *model.additionalProperties), plan, Spelling::Header),
             "additionalProperties");
     }
-    const bool holdsDeclared = !includes.declared.empty();
     h.line();
-    if (holdsDeclared) {
-        declareSpecialMembers(h, model.className);
-        h.line();
-    }
+    declareSpecialMembers(h, model.className);
+    h.line();
     h.line("VJsonObject asJsonObject() const override;");
     h.line("void fromJsonObject(const VJsonObject& json) override;");
     h.close(";");
@@ -181,10 +180,8 @@ void emitObject(const Plan& plan, std::size_t index, const std::vector<std::size
     c.line();
     c.line("using namespace VessaOpenApiCommon;");
     openNamespace(c, plan);
-    if (holdsDeclared) {
-        defineSpecialMembers(c, model.className);
-        c.line();
-    }
+    defineSpecialMembers(c, model.className);
+    c.line();
     c.call("VJsonObject", model.className + "::asJsonObject", {}, " const {", CodeWriter::Kind::Declaration);
     c.indent();
     c.line("VJsonObject json;");
@@ -276,6 +273,37 @@ void emitEnum(const Plan& plan, const ModelPlan& model, std::vector<GeneratedFil
     out.push_back({"models/" + model.className + ".cpp", c.text()});
 }
 
+std::string sumTypeComment(const ModelPlan& model) {
+    return model.discriminatorProperty.empty()
+               ? "One of the alternatives, chosen by shape; a value none of them fits is kept as JSON."
+               : "One of the alternatives, chosen by the discriminator property \"" +
+                     commentText(model.discriminatorProperty) +
+                     "\", else by shape; a value none of them fits is kept as JSON.";
+}
+
+// The discriminator's values and the positions of the alternatives they name.
+void writeMapping(CodeWriter& c, const ModelPlan& model) {
+    // Named for the class, so that sources compiled together (a unity build) keep them apart.
+    const std::string mappingName = "k" + model.className + "Mapping";
+    std::vector<std::string> mapping;
+    for (const auto& [value, alternative] : model.mapping)
+        mapping.push_back("{" + cppStringLiteral(value) + ", " + std::to_string(alternative) + "}");
+    if (mapping.empty())
+        c.line("constexpr std::span<const VOAIDiscriminatorMapping> " + mappingName + ";");
+    else
+        c.bracedList("constexpr VOAIDiscriminatorMapping " + mappingName + "[] = ", mapping, ";");
+}
+
+void defineDiscriminator(CodeWriter& c, const ModelPlan& model) {
+    c.call("const VOAIDiscriminator*", model.className + "::discriminator", {}, " const {",
+           CodeWriter::Kind::Declaration);
+    c.indent();
+    c.line("static constexpr VOAIDiscriminator kDiscriminator{" +
+           cppStringLiteral(model.discriminatorProperty) + ", k" + model.className + "Mapping};");
+    c.line("return &kDiscriminator;");
+    c.close();
+}
+
 void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_t>& groups,
                std::vector<GeneratedFile>& out) {
     const ModelPlan& model = plan.models[index];
@@ -295,13 +323,7 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
     writeIncludes(h, includes, plan, "");
     openNamespace(h, plan);
     writeDeclarations(h, plan, includes);
-    writeClassComment(h, model,
-                      discriminated
-                          ? "One of the alternatives, chosen by the discriminator property \"" +
-                                commentText(model.discriminatorProperty) +
-                                "\", else by shape; a value none of them fits is kept as JSON."
-                          : "One of the alternatives, chosen by shape; a value none of them fits is "
-                            "kept as JSON.");
+    writeClassComment(h, model, sumTypeComment(model));
     h.classHead(model.className, "VessaOpenApiCommon::VOAIOneOf", alternatives);
     h.dedent();
     h.line("public:");
@@ -329,29 +351,109 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
     if (discriminated) {
         if (holdsDeclared)
             c.line();
-        // Named for the class, so that sources compiled together (a unity build) keep them apart.
-        const std::string mappingName = "k" + model.className + "Mapping";
         c.line("namespace {");
-        std::vector<std::string> mapping;
-        for (const auto& [value, alternative] : model.mapping)
-            mapping.push_back("{" + cppStringLiteral(value) + ", " + std::to_string(alternative) + "}");
-        if (mapping.empty())
-            c.line("constexpr std::span<const VOAIDiscriminatorMapping> " + mappingName + ";");
-        else
-            c.bracedList("constexpr VOAIDiscriminatorMapping " + mappingName + "[] = ", mapping, ";");
+        writeMapping(c, model);
         c.line("} // namespace");
         c.line();
-        c.call("const VOAIDiscriminator*", model.className + "::discriminator", {}, " const {",
-               CodeWriter::Kind::Declaration);
-        c.indent();
-        c.line("static constexpr VOAIDiscriminator kDiscriminator{" +
-               cppStringLiteral(model.discriminatorProperty) + ", " + mappingName + "};");
-        c.line("return &kDiscriminator;");
-        c.close();
+        defineDiscriminator(c, model);
     }
     if (holdsDeclared || discriminated)
         closeNamespace(c, plan);
     out.push_back({"models/" + model.className + ".cpp", c.text()});
+}
+
+// Every model an erased sum type's table needs complete: those its alternatives name, as deep as
+// lists, maps and wrappers go, and what their conversions reach.
+std::set<std::size_t> modelsOfAlternatives(const Plan& plan, const ModelPlan& model) {
+    std::set<std::size_t> models = modelsConverted(model.alternatives, plan);
+    std::vector<const CppType*> pending;
+    for (const CppType& alternative : model.alternatives)
+        pending.push_back(&alternative);
+    while (!pending.empty()) {
+        const CppType* type = pending.back();
+        pending.pop_back();
+        if (type->kind == CppType::Kind::Model)
+            models.insert(type->model);
+        for (const CppType& inner : type->element)
+            pending.push_back(&inner);
+    }
+    return models;
+}
+
+// A sum type of many alternatives: its header declares them and names their positions; its
+// source includes them and builds the table of their functions.
+void emitErasedOneOf(const Plan& plan, std::size_t index, std::vector<GeneratedFile>& out) {
+    const ModelPlan& model = plan.models[index];
+    const std::string& name = model.className;
+    Includes includes;
+    for (const CppType& alternative : model.alternatives)
+        includes.addDeclared(alternative);
+    includes.declared.erase(index);
+    includes.runtime.insert("VOAIErasedOneOf.h");
+    includes.standard.insert("type_traits");
+    includes.standard.insert("utility");
+    const bool discriminated = !model.discriminatorProperty.empty();
+
+    CodeWriter h;
+    writeBanner(h, plan, whatComment(model));
+    h.line("#pragma once");
+    writeIncludes(h, includes, plan, "");
+    openNamespace(h, plan);
+    writeDeclarations(h, plan, includes, "the alternatives");
+    writeClassComment(h, model, sumTypeComment(model));
+    h.classHead(name, "VessaOpenApiCommon::VOAIErasedOneOf", {name});
+    h.dedent();
+    h.line("public:");
+    h.indent();
+    h.comment("The position of each alternative type (-1: none of them), specialized after the class.");
+    h.line("template <typename T> static constexpr int kAlternative = -1;");
+    h.line();
+    h.comment("Holds nothing: no alternative, an undefined raw value.");
+    h.line(name + "();");
+    h.line("template <typename T>");
+    h.line("    requires(kAlternative<std::remove_cvref_t<T>> >= 0)");
+    h.line(name + "(T&& value) : " + name + "() {");
+    h.line("    set<std::remove_cvref_t<T>>(std::forward<T>(value));");
+    h.line("}");
+    if (discriminated) {
+        h.line();
+        h.line("const VessaOpenApiCommon::VOAIDiscriminator* discriminator() const override;");
+    }
+    h.close(";");
+    h.line();
+    for (std::size_t i = 0; i < model.alternatives.size(); ++i)
+        h.line("template <> inline constexpr int " + name + "::kAlternative<" +
+               spellType(model.alternatives[i], plan, Spelling::Header) + "> = " + std::to_string(i) + ";");
+
+    CodeWriter c = finishHeaderStartSource(h, plan, model, out);
+    std::set<std::string> lines;
+    for (std::size_t alternative : modelsOfAlternatives(plan, model))
+        if (alternative != index)
+            lines.insert("#include \"" + plan.models[alternative].className + ".h\"");
+    for (const std::string& text : lines)
+        c.line(text);
+    c.line();
+    c.line("using namespace VessaOpenApiCommon;");
+    openNamespace(c, plan);
+    // Named for the class, so that sources compiled together (a unity build) keep them apart.
+    const std::string tableName = "k" + name + "Alternatives";
+    c.line("namespace {");
+    std::vector<std::string> table;
+    for (const CppType& alternative : model.alternatives)
+        table.push_back("VOAIErasedAlternative::of<" + spellType(alternative, plan, Spelling::Source) +
+                        ">()");
+    c.bracedList("constexpr VOAIErasedAlternative " + tableName + "[] = ", table, ";");
+    if (discriminated)
+        writeMapping(c, model);
+    c.line("} // namespace");
+    c.line();
+    c.constructor(name + "::" + name, {}, "VOAIErasedOneOf(" + tableName + ")", " {}");
+    if (discriminated) {
+        c.line();
+        defineDiscriminator(c, model);
+    }
+    closeNamespace(c, plan);
+    out.push_back({"models/" + name + ".cpp", c.text()});
 }
 
 } // namespace
@@ -367,7 +469,10 @@ void emitModel(const Plan& plan, std::size_t index, const std::vector<std::size_
         emitEnum(plan, plan.models[index], out);
         break;
     case ModelPlan::Kind::OneOf:
-        emitOneOf(plan, index, groups, out);
+        if (isErasedSum(plan.models[index]))
+            emitErasedOneOf(plan, index, out);
+        else
+            emitOneOf(plan, index, groups, out);
         break;
     }
 }

@@ -1,6 +1,6 @@
 // ModelEmitter: the header and source of one model: an object class on VOAIModel with its
 // properties as public members, an open enumeration on VOAIStringEnum or VOAIIntegerEnum, or a
-// sum type on VOAIOneOf with its discriminator.
+// sum type on VOAIOneOf (on VOAIErasedOneOf when it has many alternatives) with its discriminator.
 // Thread-safety: pure function of the plan.
 #pragma once
 

@@ -121,9 +121,17 @@ void Includes::add(const CppType& type) {
     addType(*this, type, true);
 }
 
+void Includes::addDeclared(const CppType& type) {
+    addType(*this, type, false);
+}
+
 void Includes::settle() {
     for (std::size_t model : models)
         declared.erase(model);
+}
+
+bool isErasedSum(const ModelPlan& model) {
+    return model.kind == ModelPlan::Kind::OneOf && model.alternatives.size() > 16;
 }
 
 std::set<std::size_t> modelsConverted(const std::vector<CppType>& types, const Plan& plan) {
@@ -144,7 +152,8 @@ std::set<std::size_t> modelsConverted(const std::vector<CppType>& types, const P
         if (held)
             found.insert(type->model);
         const ModelPlan& model = plan.models[type->model];
-        if (model.kind == ModelPlan::Kind::OneOf && visited.insert(type->model).second) {
+        if (model.kind == ModelPlan::Kind::OneOf && !isErasedSum(model) &&
+            visited.insert(type->model).second) {
             for (const CppType& alternative : model.alternatives)
                 pending.push_back({&alternative, false});
         }

@@ -5,7 +5,8 @@
 // does, the JSON is kept as it is and written back unchanged, so that a server that adds an
 // alternative does not break decoding. A generated sum type with a discriminator derives from the
 // template and overrides discriminator(); one without may be an alias of it. The alternatives must
-// be distinct types, none of them VJsonValue.
+// be distinct types, none of them VJsonValue. A sum type of many alternatives is held type-erased
+// instead (VOAIErasedOneOf.h), with the same behaviour.
 // Thread-safety: a value type; an object is used by one thread at a time.
 #pragma once
 
@@ -42,6 +43,17 @@ VOAI_EXPORT VOAIShapeMatch shapeMatch(const VJsonValue& json, const VJsonValue& 
 // The alternative that the discriminator property of `json` names; -1 when `json` is not an object,
 // lacks the property, or holds a value the mapping does not know.
 VOAI_EXPORT int discriminatedAlternative(const VJsonValue& json, const VOAIDiscriminator& discriminator);
+
+// How well `candidate`, decoded from `json`, keeps its shape. An open enumeration takes any value: a
+// known one matches its shape, an unknown one of its kind loosely, anything else not at all.
+template <typename T> VOAIShapeMatch candidateMatch(const T& candidate, const VJsonValue& json) {
+    if constexpr (std::is_base_of_v<VOAIOpenEnum, T>)
+        return candidate.isKnown()        ? VOAIShapeMatch::Exact
+               : candidate.isOfKind(json) ? VOAIShapeMatch::Loose
+                                          : VOAIShapeMatch::None;
+    else
+        return shapeMatch(json, toJsonValue(candidate));
+}
 } // namespace detail
 
 template <typename... Alternatives> class VOAIOneOf {
@@ -101,15 +113,7 @@ private:
         T candidate{};
         if (!fromJsonValue(candidate, json))
             return detail::VOAIShapeMatch::None;
-        detail::VOAIShapeMatch match;
-        // An open enumeration takes any value: a known one matches its shape, an unknown one of its
-        // kind loosely, anything else not at all.
-        if constexpr (std::is_base_of_v<VOAIOpenEnum, T>)
-            match = candidate.isKnown()        ? detail::VOAIShapeMatch::Exact
-                    : candidate.isOfKind(json) ? detail::VOAIShapeMatch::Loose
-                                               : detail::VOAIShapeMatch::None;
-        else
-            match = detail::shapeMatch(json, toJsonValue(candidate));
+        const detail::VOAIShapeMatch match = detail::candidateMatch(candidate, json);
         if (match == detail::VOAIShapeMatch::Exact)
             self.m_value.template emplace<I + 1>(std::move(candidate));
         return match;

@@ -16,6 +16,13 @@ public:
     std::optional<VString> message;
     std::optional<VString> type;
 
+    ApiResponse();
+    ApiResponse(const ApiResponse& other);
+    ApiResponse(ApiResponse&& other) noexcept;
+    ApiResponse& operator=(const ApiResponse& other);
+    ApiResponse& operator=(ApiResponse&& other) noexcept;
+    ~ApiResponse() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

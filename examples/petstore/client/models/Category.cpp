@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace PetStore {
 
+Category::Category() = default;
+Category::Category(const Category& other) = default;
+Category::Category(Category&& other) noexcept = default;
+Category& Category::operator=(const Category& other) = default;
+Category& Category::operator=(Category&& other) noexcept = default;
+Category::~Category() = default;
+
 VJsonObject Category::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "id", id);

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace PetStore {
 
+Order::Order() = default;
+Order::Order(const Order& other) = default;
+Order::Order(Order&& other) noexcept = default;
+Order& Order::operator=(const Order& other) = default;
+Order& Order::operator=(Order&& other) noexcept = default;
+Order::~Order() = default;
+
 VJsonObject Order::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "complete", complete);

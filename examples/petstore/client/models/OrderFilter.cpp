@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace PetStore {
 
+OrderFilter::OrderFilter() = default;
+OrderFilter::OrderFilter(const OrderFilter& other) = default;
+OrderFilter::OrderFilter(OrderFilter&& other) noexcept = default;
+OrderFilter& OrderFilter::operator=(const OrderFilter& other) = default;
+OrderFilter& OrderFilter::operator=(OrderFilter&& other) noexcept = default;
+OrderFilter::~OrderFilter() = default;
+
 VJsonObject OrderFilter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "petId", petId);

@@ -16,6 +16,13 @@ public:
     std::optional<std::int64_t> petId;
     std::optional<OrderStatus> status;
 
+    OrderFilter();
+    OrderFilter(const OrderFilter& other);
+    OrderFilter(OrderFilter&& other) noexcept;
+    OrderFilter& operator=(const OrderFilter& other);
+    OrderFilter& operator=(OrderFilter&& other) noexcept;
+    ~OrderFilter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -25,6 +25,13 @@ public:
     std::optional<PetStatus> status;
     std::optional<VList<Tag>> tags;
 
+    Pet();
+    Pet(const Pet& other);
+    Pet(Pet&& other) noexcept;
+    Pet& operator=(const Pet& other);
+    Pet& operator=(Pet&& other) noexcept;
+    ~Pet() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

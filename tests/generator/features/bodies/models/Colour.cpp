@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Bodies {
 
+Colour::Colour() = default;
+Colour::Colour(const Colour& other) = default;
+Colour::Colour(Colour&& other) noexcept = default;
+Colour& Colour::operator=(const Colour& other) = default;
+Colour& Colour::operator=(Colour&& other) noexcept = default;
+Colour::~Colour() = default;
+
 VJsonObject Colour::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "g", g);

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Bodies {
 
+Item::Item() = default;
+Item::Item(const Item& other) = default;
+Item::Item(Item&& other) noexcept = default;
+Item& Item::operator=(const Item& other) = default;
+Item& Item::operator=(Item&& other) noexcept = default;
+Item::~Item() = default;
+
 VJsonObject Item::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "name", name);

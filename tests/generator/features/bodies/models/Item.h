@@ -16,6 +16,13 @@ public:
     VString name;
     std::optional<std::int64_t> size;
 
+    Item();
+    Item(const Item& other);
+    Item(Item&& other) noexcept;
+    Item& operator=(const Item& other);
+    Item& operator=(Item&& other) noexcept;
+    ~Item() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

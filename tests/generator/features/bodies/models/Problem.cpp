@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Bodies {
 
+Problem::Problem() = default;
+Problem::Problem(const Problem& other) = default;
+Problem::Problem(Problem&& other) noexcept = default;
+Problem& Problem::operator=(const Problem& other) = default;
+Problem& Problem::operator=(Problem&& other) noexcept = default;
+Problem::~Problem() = default;
+
 VJsonObject Problem::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "status", status);

@@ -16,6 +16,13 @@ public:
     std::optional<std::int64_t> status;
     std::optional<VString> title;
 
+    Problem();
+    Problem(const Problem& other);
+    Problem(Problem&& other) noexcept;
+    Problem& operator=(const Problem& other);
+    Problem& operator=(Problem&& other) noexcept;
+    ~Problem() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models3_1 {
 
+Event::Event() = default;
+Event::Event(const Event& other) = default;
+Event::Event(Event&& other) noexcept = default;
+Event& Event::operator=(const Event& other) = default;
+Event& Event::operator=(Event&& other) noexcept = default;
+Event::~Event() = default;
+
 VJsonObject Event::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "at", at);

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+Base::Base() = default;
+Base::Base(const Base& other) = default;
+Base::Base(Base&& other) noexcept = default;
+Base& Base::operator=(const Base& other) = default;
+Base& Base::operator=(Base&& other) noexcept = default;
+Base::~Base() = default;
+
 VJsonObject Base::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "created", created);

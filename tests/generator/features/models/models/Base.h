@@ -16,6 +16,13 @@ public:
     std::optional<VDateTime> created;
     VString id;
 
+    Base();
+    Base(const Base& other);
+    Base(Base&& other) noexcept;
+    Base& operator=(const Base& other);
+    Base& operator=(Base&& other) noexcept;
+    ~Base() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -17,6 +17,13 @@ public:
     std::optional<VString> name;
     VString species = "Cat";
 
+    Cat();
+    Cat(const Cat& other);
+    Cat(Cat&& other) noexcept;
+    Cat& operator=(const Cat& other);
+    Cat& operator=(Cat&& other) noexcept;
+    ~Cat() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+Circle::Circle() = default;
+Circle::Circle(const Circle& other) = default;
+Circle::Circle(Circle&& other) noexcept = default;
+Circle& Circle::operator=(const Circle& other) = default;
+Circle& Circle::operator=(Circle&& other) noexcept = default;
+Circle::~Circle() = default;
+
 VJsonObject Circle::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "kind", kind);

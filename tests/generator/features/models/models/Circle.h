@@ -13,6 +13,13 @@ public:
     VString kind;
     double radius = 0.0;
 
+    Circle();
+    Circle(const Circle& other);
+    Circle(Circle&& other) noexcept;
+    Circle& operator=(const Circle& other);
+    Circle& operator=(Circle&& other) noexcept;
+    ~Circle() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

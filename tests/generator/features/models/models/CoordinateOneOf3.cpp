@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+CoordinateOneOf3::CoordinateOneOf3() = default;
+CoordinateOneOf3::CoordinateOneOf3(const CoordinateOneOf3& other) = default;
+CoordinateOneOf3::CoordinateOneOf3(CoordinateOneOf3&& other) noexcept = default;
+CoordinateOneOf3& CoordinateOneOf3::operator=(const CoordinateOneOf3& other) = default;
+CoordinateOneOf3& CoordinateOneOf3::operator=(CoordinateOneOf3&& other) noexcept = default;
+CoordinateOneOf3::~CoordinateOneOf3() = default;
+
 VJsonObject CoordinateOneOf3::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "lat", lat);

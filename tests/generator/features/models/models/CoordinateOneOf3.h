@@ -13,6 +13,13 @@ public:
     std::optional<double> lat;
     std::optional<double> lon;
 
+    CoordinateOneOf3();
+    CoordinateOneOf3(const CoordinateOneOf3& other);
+    CoordinateOneOf3(CoordinateOneOf3&& other) noexcept;
+    CoordinateOneOf3& operator=(const CoordinateOneOf3& other);
+    CoordinateOneOf3& operator=(CoordinateOneOf3&& other) noexcept;
+    ~CoordinateOneOf3() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

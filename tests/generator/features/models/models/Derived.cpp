@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+Derived::Derived() = default;
+Derived::Derived(const Derived& other) = default;
+Derived::Derived(Derived&& other) noexcept = default;
+Derived& Derived::operator=(const Derived& other) = default;
+Derived& Derived::operator=(Derived&& other) noexcept = default;
+Derived::~Derived() = default;
+
 VJsonObject Derived::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "created", created);

@@ -19,6 +19,13 @@ public:
     VString id;
     std::int64_t size = 0;
 
+    Derived();
+    Derived(const Derived& other);
+    Derived(Derived&& other) noexcept;
+    Derived& operator=(const Derived& other);
+    Derived& operator=(Derived&& other) noexcept;
+    ~Derived() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

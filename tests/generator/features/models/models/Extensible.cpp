@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+Extensible::Extensible() = default;
+Extensible::Extensible(const Extensible& other) = default;
+Extensible::Extensible(Extensible&& other) noexcept = default;
+Extensible& Extensible::operator=(const Extensible& other) = default;
+Extensible& Extensible::operator=(Extensible&& other) noexcept = default;
+Extensible::~Extensible() = default;
+
 VJsonObject Extensible::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "name", name);

@@ -19,6 +19,13 @@ public:
     // The members beside the named ones.
     VMap<VString, std::int64_t> additionalProperties;
 
+    Extensible();
+    Extensible(const Extensible& other);
+    Extensible(Extensible&& other) noexcept;
+    Extensible& operator=(const Extensible& other);
+    Extensible& operator=(Extensible&& other) noexcept;
+    ~Extensible() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

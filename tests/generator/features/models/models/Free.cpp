@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+Free::Free() = default;
+Free::Free(const Free& other) = default;
+Free::Free(Free&& other) noexcept = default;
+Free& Free::operator=(const Free& other) = default;
+Free& Free::operator=(Free&& other) noexcept = default;
+Free::~Free() = default;
+
 VJsonObject Free::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "id", id);

@@ -19,6 +19,13 @@ public:
     // The members beside the named ones.
     VMap<VString, VJsonValue> additionalProperties;
 
+    Free();
+    Free(const Free& other);
+    Free(Free&& other) noexcept;
+    Free& operator=(const Free& other);
+    Free& operator=(Free&& other) noexcept;
+    ~Free() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -10,6 +10,13 @@ class Literal : public VessaOpenApiCommon::VOAIModel {
 public:
     double value = 0.0;
 
+    Literal();
+    Literal(const Literal& other);
+    Literal(Literal&& other) noexcept;
+    Literal& operator=(const Literal& other);
+    Literal& operator=(Literal&& other) noexcept;
+    ~Literal() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+Program::Program() = default;
+Program::Program(const Program& other) = default;
+Program::Program(Program&& other) noexcept = default;
+Program& Program::operator=(const Program& other) = default;
+Program& Program::operator=(Program&& other) noexcept = default;
+Program::~Program() = default;
+
 VJsonObject Program::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "steps", steps);

@@ -17,6 +17,13 @@ class Program : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VList<Expression>> steps;
 
+    Program();
+    Program(const Program& other);
+    Program(Program&& other) noexcept;
+    Program& operator=(const Program& other);
+    Program& operator=(Program&& other) noexcept;
+    ~Program() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+Record::Record() = default;
+Record::Record(const Record& other) = default;
+Record::Record(Record&& other) noexcept = default;
+Record& Record::operator=(const Record& other) = default;
+Record& Record::operator=(Record&& other) noexcept = default;
+Record::~Record() = default;
+
 VJsonObject Record::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "active", active);

@@ -51,6 +51,13 @@ public:
     VessaOpenApiCommon::VOAINullable<VString> title = VString("untitled");
     std::optional<VDateTime> updated;
 
+    Record();
+    Record(const Record& other);
+    Record(Record&& other) noexcept;
+    Record& operator=(const Record& other);
+    Record& operator=(Record&& other) noexcept;
+    ~Record() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

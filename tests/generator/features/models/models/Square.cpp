@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+Square::Square() = default;
+Square::Square(const Square& other) = default;
+Square::Square(Square&& other) noexcept = default;
+Square& Square::operator=(const Square& other) = default;
+Square& Square::operator=(Square&& other) noexcept = default;
+Square::~Square() = default;
+
 VJsonObject Square::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "kind", kind);

@@ -13,6 +13,13 @@ public:
     VString kind = "Square";
     double side = 0.0;
 
+    Square();
+    Square(const Square& other);
+    Square(Square&& other) noexcept;
+    Square& operator=(const Square& other);
+    Square& operator=(Square&& other) noexcept;
+    ~Square() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

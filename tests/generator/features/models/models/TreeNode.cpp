@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Models {
 
+TreeNode::TreeNode() = default;
+TreeNode::TreeNode(const TreeNode& other) = default;
+TreeNode::TreeNode(TreeNode&& other) noexcept = default;
+TreeNode& TreeNode::operator=(const TreeNode& other) = default;
+TreeNode& TreeNode::operator=(TreeNode&& other) noexcept = default;
+TreeNode::~TreeNode() = default;
+
 VJsonObject TreeNode::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "byName", byName);

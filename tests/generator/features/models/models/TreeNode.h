@@ -20,6 +20,13 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<TreeNode>> parent;
     std::optional<VString> value;
 
+    TreeNode();
+    TreeNode(const TreeNode& other);
+    TreeNode(TreeNode&& other) noexcept;
+    TreeNode& operator=(const TreeNode& other);
+    TreeNode& operator=(TreeNode&& other) noexcept;
+    ~TreeNode() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace NamingTrapsNames {
 
+Class::Class() = default;
+Class::Class(const Class& other) = default;
+Class::Class(Class&& other) noexcept = default;
+Class& Class::operator=(const Class& other) = default;
+Class& Class::operator=(Class&& other) noexcept = default;
+Class::~Class() = default;
+
 VJsonObject Class::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "$ref", ref);

@@ -34,6 +34,13 @@ public:
     std::optional<VString> std2;
     std::optional<VString> u65e5U672C;
 
+    Class();
+    Class(const Class& other);
+    Class(Class&& other) noexcept;
+    Class& operator=(const Class& other);
+    Class& operator=(Class&& other) noexcept;
+    ~Class() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace NamingTrapsNames {
 
+ClassNested::ClassNested() = default;
+ClassNested::ClassNested(const ClassNested& other) = default;
+ClassNested::ClassNested(ClassNested&& other) noexcept = default;
+ClassNested& ClassNested::operator=(const ClassNested& other) = default;
+ClassNested& ClassNested::operator=(ClassNested&& other) noexcept = default;
+ClassNested::~ClassNested() = default;
+
 VJsonObject ClassNested::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "x", x);

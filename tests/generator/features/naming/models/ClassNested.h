@@ -13,6 +13,13 @@ class ClassNested : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<std::int64_t> x;
 
+    ClassNested();
+    ClassNested(const ClassNested& other);
+    ClassNested(ClassNested&& other) noexcept;
+    ClassNested& operator=(const ClassNested& other);
+    ClassNested& operator=(ClassNested&& other) noexcept;
+    ~ClassNested() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace NamingTrapsNames {
 
+Con2::Con2() = default;
+Con2::Con2(const Con2& other) = default;
+Con2::Con2(Con2&& other) noexcept = default;
+Con2& Con2::operator=(const Con2& other) = default;
+Con2& Con2::operator=(Con2&& other) noexcept = default;
+Con2::~Con2() = default;
+
 VJsonObject Con2::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "id", id);

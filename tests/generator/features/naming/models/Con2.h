@@ -14,6 +14,13 @@ class Con2 : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<std::int64_t> id;
 
+    Con2();
+    Con2(const Con2& other);
+    Con2(Con2&& other) noexcept;
+    Con2& operator=(const Con2& other);
+    Con2& operator=(Con2&& other) noexcept;
+    ~Con2() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

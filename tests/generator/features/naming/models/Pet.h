@@ -13,6 +13,13 @@ class Pet : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<std::int64_t> id;
 
+    Pet();
+    Pet(const Pet& other);
+    Pet(Pet&& other) noexcept;
+    Pet& operator=(const Pet& other);
+    Pet& operator=(Pet&& other) noexcept;
+    ~Pet() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace NamingTrapsNames {
 
+Pet2::Pet2() = default;
+Pet2::Pet2(const Pet2& other) = default;
+Pet2::Pet2(Pet2&& other) noexcept = default;
+Pet2& Pet2::operator=(const Pet2& other) = default;
+Pet2& Pet2::operator=(Pet2&& other) noexcept = default;
+Pet2::~Pet2() = default;
+
 VJsonObject Pet2::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "name", name);

@@ -14,6 +14,13 @@ class Pet2 : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VString> name;
 
+    Pet2();
+    Pet2(const Pet2& other);
+    Pet2(Pet2&& other) noexcept;
+    Pet2& operator=(const Pet2& other);
+    Pet2& operator=(Pet2&& other) noexcept;
+    ~Pet2() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace NamingTrapsNames {
 
+UndoEditResult::UndoEditResult() = default;
+UndoEditResult::UndoEditResult(const UndoEditResult& other) = default;
+UndoEditResult::UndoEditResult(UndoEditResult&& other) noexcept = default;
+UndoEditResult& UndoEditResult::operator=(const UndoEditResult& other) = default;
+UndoEditResult& UndoEditResult::operator=(UndoEditResult&& other) noexcept = default;
+UndoEditResult::~UndoEditResult() = default;
+
 VJsonObject UndoEditResult::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "done", done);

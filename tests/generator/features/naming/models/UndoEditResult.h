@@ -12,6 +12,13 @@ class UndoEditResult : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<bool> done;
 
+    UndoEditResult();
+    UndoEditResult(const UndoEditResult& other);
+    UndoEditResult(UndoEditResult&& other) noexcept;
+    UndoEditResult& operator=(const UndoEditResult& other);
+    UndoEditResult& operator=(UndoEditResult&& other) noexcept;
+    ~UndoEditResult() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace NamingTrapsNames {
 
+VString2::VString2() = default;
+VString2::VString2(const VString2& other) = default;
+VString2::VString2(VString2&& other) noexcept = default;
+VString2& VString2::operator=(const VString2& other) = default;
+VString2& VString2::operator=(VString2&& other) noexcept = default;
+VString2::~VString2() = default;
+
 VJsonObject VString2::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "value", value);

@@ -15,6 +15,13 @@ class VString2 : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VString> value;
 
+    VString2();
+    VString2(const VString2& other);
+    VString2(VString2&& other) noexcept;
+    VString2& operator=(const VString2& other);
+    VString2& operator=(VString2&& other) noexcept;
+    ~VString2() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

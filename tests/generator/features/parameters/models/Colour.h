@@ -15,6 +15,13 @@ public:
     std::optional<std::int64_t> g;
     std::optional<std::int64_t> r;
 
+    Colour();
+    Colour(const Colour& other);
+    Colour(Colour&& other) noexcept;
+    Colour& operator=(const Colour& other);
+    Colour& operator=(Colour&& other) noexcept;
+    ~Colour() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

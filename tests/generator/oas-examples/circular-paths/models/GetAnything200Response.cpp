@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularPaths {
 
+GetAnything200Response::GetAnything200Response() = default;
+GetAnything200Response::GetAnything200Response(const GetAnything200Response& other) = default;
+GetAnything200Response::GetAnything200Response(GetAnything200Response&& other) noexcept = default;
+GetAnything200Response& GetAnything200Response::operator=(const GetAnything200Response& other) = default;
+GetAnything200Response& GetAnything200Response::operator=(GetAnything200Response&& other) noexcept = default;
+GetAnything200Response::~GetAnything200Response() = default;
+
 VJsonObject GetAnything200Response::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "dateTime", dateTime);

@@ -19,6 +19,13 @@ public:
     std::optional<Offset> offsetAfter;
     std::optional<Offset> offsetBefore;
 
+    GetAnything200Response();
+    GetAnything200Response(const GetAnything200Response& other);
+    GetAnything200Response(GetAnything200Response&& other) noexcept;
+    GetAnything200Response& operator=(const GetAnything200Response& other);
+    GetAnything200Response& operator=(GetAnything200Response&& other) noexcept;
+    ~GetAnything200Response() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularPaths {
 
+PostAnythingRequest::PostAnythingRequest() = default;
+PostAnythingRequest::PostAnythingRequest(const PostAnythingRequest& other) = default;
+PostAnythingRequest::PostAnythingRequest(PostAnythingRequest&& other) noexcept = default;
+PostAnythingRequest& PostAnythingRequest::operator=(const PostAnythingRequest& other) = default;
+PostAnythingRequest& PostAnythingRequest::operator=(PostAnythingRequest&& other) noexcept = default;
+PostAnythingRequest::~PostAnythingRequest() = default;
+
 VJsonObject PostAnythingRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "circular", circular);

@@ -15,6 +15,13 @@ class PostAnythingRequest : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<Offset> circular;
 
+    PostAnythingRequest();
+    PostAnythingRequest(const PostAnythingRequest& other);
+    PostAnythingRequest(PostAnythingRequest&& other) noexcept;
+    PostAnythingRequest& operator=(const PostAnythingRequest& other);
+    PostAnythingRequest& operator=(PostAnythingRequest&& other) noexcept;
+    ~PostAnythingRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::CircularRequestBodies {
 
+LinkedNode::LinkedNode() = default;
+LinkedNode::LinkedNode(const LinkedNode& other) = default;
+LinkedNode::LinkedNode(LinkedNode&& other) noexcept = default;
+LinkedNode& LinkedNode::operator=(const LinkedNode& other) = default;
+LinkedNode& LinkedNode::operator=(LinkedNode&& other) noexcept = default;
+LinkedNode::~LinkedNode() = default;
+
 VJsonObject LinkedNode::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "id", id);

@@ -19,6 +19,13 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<LinkedNode>> next;
     std::optional<VessaOpenApiCommon::VOAIBox<LinkedNode>> prev;
 
+    LinkedNode();
+    LinkedNode(const LinkedNode& other);
+    LinkedNode(LinkedNode&& other) noexcept;
+    LinkedNode& operator=(const LinkedNode& other);
+    LinkedNode& operator=(LinkedNode&& other) noexcept;
+    ~LinkedNode() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

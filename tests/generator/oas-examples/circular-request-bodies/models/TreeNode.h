@@ -21,6 +21,13 @@ public:
     VString name;
     VessaOpenApiCommon::VOAIBox<TreeNode> parent;
 
+    TreeNode();
+    TreeNode(const TreeNode& other);
+    TreeNode(TreeNode&& other) noexcept;
+    TreeNode& operator=(const TreeNode& other);
+    TreeNode& operator=(TreeNode&& other) noexcept;
+    ~TreeNode() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Circular {
 
+ErrorMessage::ErrorMessage() = default;
+ErrorMessage::ErrorMessage(const ErrorMessage& other) = default;
+ErrorMessage::ErrorMessage(ErrorMessage&& other) noexcept = default;
+ErrorMessage& ErrorMessage::operator=(const ErrorMessage& other) = default;
+ErrorMessage& ErrorMessage::operator=(ErrorMessage&& other) noexcept = default;
+ErrorMessage::~ErrorMessage() = default;
+
 VJsonObject ErrorMessage::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "canBeRetried", canBeRetried);

@@ -23,6 +23,13 @@ public:
     std::optional<VessaOpenApiCommon::VOAIBox<ErrorMessage>> inner;
     std::optional<int> statusCode;
 
+    ErrorMessage();
+    ErrorMessage(const ErrorMessage& other);
+    ErrorMessage(ErrorMessage&& other) noexcept;
+    ErrorMessage& operator=(const ErrorMessage& other);
+    ErrorMessage& operator=(ErrorMessage&& other) noexcept;
+    ~ErrorMessage() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

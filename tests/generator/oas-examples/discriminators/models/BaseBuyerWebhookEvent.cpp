@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+BaseBuyerWebhookEvent::BaseBuyerWebhookEvent() = default;
+BaseBuyerWebhookEvent::BaseBuyerWebhookEvent(const BaseBuyerWebhookEvent& other) = default;
+BaseBuyerWebhookEvent::BaseBuyerWebhookEvent(BaseBuyerWebhookEvent&& other) noexcept = default;
+BaseBuyerWebhookEvent& BaseBuyerWebhookEvent::operator=(const BaseBuyerWebhookEvent& other) = default;
+BaseBuyerWebhookEvent& BaseBuyerWebhookEvent::operator=(BaseBuyerWebhookEvent&& other) noexcept = default;
+BaseBuyerWebhookEvent::~BaseBuyerWebhookEvent() = default;
+
 VJsonObject BaseBuyerWebhookEvent::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "buyer_id", buyerId);

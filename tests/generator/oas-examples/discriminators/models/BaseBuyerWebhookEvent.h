@@ -19,6 +19,13 @@ public:
     // Type of the webhook event.
     BaseWebhookEventEventType eventType;
 
+    BaseBuyerWebhookEvent();
+    BaseBuyerWebhookEvent(const BaseBuyerWebhookEvent& other);
+    BaseBuyerWebhookEvent(BaseBuyerWebhookEvent&& other) noexcept;
+    BaseBuyerWebhookEvent& operator=(const BaseBuyerWebhookEvent& other);
+    BaseBuyerWebhookEvent& operator=(BaseBuyerWebhookEvent&& other) noexcept;
+    ~BaseBuyerWebhookEvent() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+BasePurchaseWebhookEvent::BasePurchaseWebhookEvent() = default;
+BasePurchaseWebhookEvent::BasePurchaseWebhookEvent(const BasePurchaseWebhookEvent& other) = default;
+BasePurchaseWebhookEvent::BasePurchaseWebhookEvent(BasePurchaseWebhookEvent&& other) noexcept = default;
+BasePurchaseWebhookEvent& BasePurchaseWebhookEvent::operator=(const BasePurchaseWebhookEvent& other) = default;
+BasePurchaseWebhookEvent& BasePurchaseWebhookEvent::operator=(BasePurchaseWebhookEvent&& other) noexcept = default;
+BasePurchaseWebhookEvent::~BasePurchaseWebhookEvent() = default;
+
 VJsonObject BasePurchaseWebhookEvent::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "buyer_id", buyerId);

@@ -23,6 +23,13 @@ public:
     // Provided Partner Order ID.
     std::optional<VString> orderId;
 
+    BasePurchaseWebhookEvent();
+    BasePurchaseWebhookEvent(const BasePurchaseWebhookEvent& other);
+    BasePurchaseWebhookEvent(BasePurchaseWebhookEvent&& other) noexcept;
+    BasePurchaseWebhookEvent& operator=(const BasePurchaseWebhookEvent& other);
+    BasePurchaseWebhookEvent& operator=(BasePurchaseWebhookEvent&& other) noexcept;
+    ~BasePurchaseWebhookEvent() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

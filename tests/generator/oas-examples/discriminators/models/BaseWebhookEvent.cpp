@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+BaseWebhookEvent::BaseWebhookEvent() = default;
+BaseWebhookEvent::BaseWebhookEvent(const BaseWebhookEvent& other) = default;
+BaseWebhookEvent::BaseWebhookEvent(BaseWebhookEvent&& other) noexcept = default;
+BaseWebhookEvent& BaseWebhookEvent::operator=(const BaseWebhookEvent& other) = default;
+BaseWebhookEvent& BaseWebhookEvent::operator=(BaseWebhookEvent&& other) noexcept = default;
+BaseWebhookEvent::~BaseWebhookEvent() = default;
+
 VJsonObject BaseWebhookEvent::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "event_id", eventId);

@@ -17,6 +17,13 @@ public:
     // Type of the webhook event.
     BaseWebhookEventEventType eventType;
 
+    BaseWebhookEvent();
+    BaseWebhookEvent(const BaseWebhookEvent& other);
+    BaseWebhookEvent(BaseWebhookEvent&& other) noexcept;
+    BaseWebhookEvent& operator=(const BaseWebhookEvent& other);
+    BaseWebhookEvent& operator=(BaseWebhookEvent&& other) noexcept;
+    ~BaseWebhookEvent() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

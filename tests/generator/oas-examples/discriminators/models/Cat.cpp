@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+Cat::Cat() = default;
+Cat::Cat(const Cat& other) = default;
+Cat::Cat(Cat&& other) noexcept = default;
+Cat& Cat::operator=(const Cat& other) = default;
+Cat& Cat::operator=(Cat&& other) noexcept = default;
+Cat::~Cat() = default;
+
 VJsonObject Cat::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "age", age);

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+CatNoDisc::CatNoDisc() = default;
+CatNoDisc::CatNoDisc(const CatNoDisc& other) = default;
+CatNoDisc::CatNoDisc(CatNoDisc&& other) noexcept = default;
+CatNoDisc& CatNoDisc::operator=(const CatNoDisc& other) = default;
+CatNoDisc& CatNoDisc::operator=(CatNoDisc&& other) noexcept = default;
+CatNoDisc::~CatNoDisc() = default;
+
 VJsonObject CatNoDisc::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "age", age);

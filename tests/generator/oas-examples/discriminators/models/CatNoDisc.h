@@ -18,6 +18,13 @@ public:
     std::optional<bool> hunts;
     VString petType = "CatNoDisc";
 
+    CatNoDisc();
+    CatNoDisc(const CatNoDisc& other);
+    CatNoDisc(CatNoDisc&& other) noexcept;
+    CatNoDisc& operator=(const CatNoDisc& other);
+    CatNoDisc& operator=(CatNoDisc&& other) noexcept;
+    ~CatNoDisc() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

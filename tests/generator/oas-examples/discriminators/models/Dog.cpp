@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+Dog::Dog() = default;
+Dog::Dog(const Dog& other) = default;
+Dog::Dog(Dog&& other) noexcept = default;
+Dog& Dog::operator=(const Dog& other) = default;
+Dog& Dog::operator=(Dog&& other) noexcept = default;
+Dog::~Dog() = default;
+
 VJsonObject Dog::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bark", bark);

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+DogNoDisc::DogNoDisc() = default;
+DogNoDisc::DogNoDisc(const DogNoDisc& other) = default;
+DogNoDisc::DogNoDisc(DogNoDisc&& other) noexcept = default;
+DogNoDisc& DogNoDisc::operator=(const DogNoDisc& other) = default;
+DogNoDisc& DogNoDisc::operator=(DogNoDisc&& other) noexcept = default;
+DogNoDisc::~DogNoDisc() = default;
+
 VJsonObject DogNoDisc::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bark", bark);

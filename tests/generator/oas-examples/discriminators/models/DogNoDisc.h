@@ -19,6 +19,13 @@ public:
     std::optional<DogNoDiscAllOf2Breed> breed;
     VString petType = "DogNoDisc";
 
+    DogNoDisc();
+    DogNoDisc(const DogNoDisc& other);
+    DogNoDisc(DogNoDisc&& other) noexcept;
+    DogNoDisc& operator=(const DogNoDisc& other);
+    DogNoDisc& operator=(DogNoDisc&& other) noexcept;
+    ~DogNoDisc() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

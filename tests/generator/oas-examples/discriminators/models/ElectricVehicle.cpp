@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+ElectricVehicle::ElectricVehicle() = default;
+ElectricVehicle::ElectricVehicle(const ElectricVehicle& other) = default;
+ElectricVehicle::ElectricVehicle(ElectricVehicle&& other) noexcept = default;
+ElectricVehicle& ElectricVehicle::operator=(const ElectricVehicle& other) = default;
+ElectricVehicle& ElectricVehicle::operator=(ElectricVehicle&& other) noexcept = default;
+ElectricVehicle::~ElectricVehicle() = default;
+
 VJsonObject ElectricVehicle::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "chargeAmps", chargeAmps);

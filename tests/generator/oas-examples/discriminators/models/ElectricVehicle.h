@@ -30,6 +30,13 @@ public:
     // The type of vehicle.
     std::optional<VString> vehicleType;
 
+    ElectricVehicle();
+    ElectricVehicle(const ElectricVehicle& other);
+    ElectricVehicle(ElectricVehicle&& other) noexcept;
+    ElectricVehicle& operator=(const ElectricVehicle& other);
+    ElectricVehicle& operator=(ElectricVehicle&& other) noexcept;
+    ~ElectricVehicle() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+FueledVehicle::FueledVehicle() = default;
+FueledVehicle::FueledVehicle(const FueledVehicle& other) = default;
+FueledVehicle::FueledVehicle(FueledVehicle&& other) noexcept = default;
+FueledVehicle& FueledVehicle::operator=(const FueledVehicle& other) = default;
+FueledVehicle& FueledVehicle::operator=(FueledVehicle&& other) noexcept = default;
+FueledVehicle::~FueledVehicle() = default;
+
 VJsonObject FueledVehicle::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "idealTerrain", idealTerrain);

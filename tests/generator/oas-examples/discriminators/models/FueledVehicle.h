@@ -28,6 +28,13 @@ public:
     // The type of vehicle.
     std::optional<VString> vehicleType;
 
+    FueledVehicle();
+    FueledVehicle(const FueledVehicle& other);
+    FueledVehicle(FueledVehicle&& other) noexcept;
+    FueledVehicle& operator=(const FueledVehicle& other);
+    FueledVehicle& operator=(FueledVehicle&& other) noexcept;
+    ~FueledVehicle() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+GcsImport::GcsImport() = default;
+GcsImport::GcsImport(const GcsImport& other) = default;
+GcsImport::GcsImport(GcsImport&& other) noexcept = default;
+GcsImport& GcsImport::operator=(const GcsImport& other) = default;
+GcsImport& GcsImport::operator=(GcsImport&& other) noexcept = default;
+GcsImport::~GcsImport() = default;
+
 VJsonObject GcsImport::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "gcs_bucket", gcsBucket);

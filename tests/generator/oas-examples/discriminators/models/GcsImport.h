@@ -15,6 +15,13 @@ public:
     std::optional<VString> gcsBucket;
     std::optional<VString> gcsPrefix;
 
+    GcsImport();
+    GcsImport(const GcsImport& other);
+    GcsImport(GcsImport&& other) noexcept;
+    GcsImport& operator=(const GcsImport& other);
+    GcsImport& operator=(GcsImport&& other) noexcept;
+    ~GcsImport() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

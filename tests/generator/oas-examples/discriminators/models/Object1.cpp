@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+Object1::Object1() = default;
+Object1::Object1(const Object1& other) = default;
+Object1::Object1(Object1&& other) noexcept = default;
+Object1& Object1::operator=(const Object1& other) = default;
+Object1& Object1::operator=(Object1&& other) noexcept = default;
+Object1::~Object1() = default;
+
 VJsonObject Object1::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "a", a);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> a;
     std::optional<VString> b;
 
+    Object1();
+    Object1(const Object1& other);
+    Object1(Object1&& other) noexcept;
+    Object1& operator=(const Object1& other);
+    Object1& operator=(Object1&& other) noexcept;
+    ~Object1() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

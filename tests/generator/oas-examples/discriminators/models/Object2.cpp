@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+Object2::Object2() = default;
+Object2::Object2(const Object2& other) = default;
+Object2::Object2(Object2&& other) noexcept = default;
+Object2& Object2::operator=(const Object2& other) = default;
+Object2& Object2::operator=(Object2&& other) noexcept = default;
+Object2::~Object2() = default;
+
 VJsonObject Object2::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "c", c);

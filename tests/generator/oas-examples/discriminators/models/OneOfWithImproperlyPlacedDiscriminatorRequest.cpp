@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+OneOfWithImproperlyPlacedDiscriminatorRequest::OneOfWithImproperlyPlacedDiscriminatorRequest() = default;
+OneOfWithImproperlyPlacedDiscriminatorRequest::OneOfWithImproperlyPlacedDiscriminatorRequest(const OneOfWithImproperlyPlacedDiscriminatorRequest& other) = default;
+OneOfWithImproperlyPlacedDiscriminatorRequest::OneOfWithImproperlyPlacedDiscriminatorRequest(OneOfWithImproperlyPlacedDiscriminatorRequest&& other) noexcept = default;
+OneOfWithImproperlyPlacedDiscriminatorRequest& OneOfWithImproperlyPlacedDiscriminatorRequest::operator=(const OneOfWithImproperlyPlacedDiscriminatorRequest& other) = default;
+OneOfWithImproperlyPlacedDiscriminatorRequest& OneOfWithImproperlyPlacedDiscriminatorRequest::operator=(OneOfWithImproperlyPlacedDiscriminatorRequest&& other) noexcept = default;
+OneOfWithImproperlyPlacedDiscriminatorRequest::~OneOfWithImproperlyPlacedDiscriminatorRequest() = default;
+
 VJsonObject OneOfWithImproperlyPlacedDiscriminatorRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "connector_properties", connectorProperties);

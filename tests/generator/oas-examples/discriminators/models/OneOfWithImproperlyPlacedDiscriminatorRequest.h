@@ -16,6 +16,13 @@ public:
     std::optional<OneOfWithImproperlyPlacedDiscriminatorRequestConnectorProperties> connectorProperties;
     std::optional<OneOfWithImproperlyPlacedDiscriminatorRequestConnectorType> connectorType;
 
+    OneOfWithImproperlyPlacedDiscriminatorRequest();
+    OneOfWithImproperlyPlacedDiscriminatorRequest(const OneOfWithImproperlyPlacedDiscriminatorRequest& other);
+    OneOfWithImproperlyPlacedDiscriminatorRequest(OneOfWithImproperlyPlacedDiscriminatorRequest&& other) noexcept;
+    OneOfWithImproperlyPlacedDiscriminatorRequest& operator=(const OneOfWithImproperlyPlacedDiscriminatorRequest& other);
+    OneOfWithImproperlyPlacedDiscriminatorRequest& operator=(OneOfWithImproperlyPlacedDiscriminatorRequest&& other) noexcept;
+    ~OneOfWithImproperlyPlacedDiscriminatorRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

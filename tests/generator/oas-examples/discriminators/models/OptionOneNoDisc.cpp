@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+OptionOneNoDisc::OptionOneNoDisc() = default;
+OptionOneNoDisc::OptionOneNoDisc(const OptionOneNoDisc& other) = default;
+OptionOneNoDisc::OptionOneNoDisc(OptionOneNoDisc&& other) noexcept = default;
+OptionOneNoDisc& OptionOneNoDisc::operator=(const OptionOneNoDisc& other) = default;
+OptionOneNoDisc& OptionOneNoDisc::operator=(OptionOneNoDisc&& other) noexcept = default;
+OptionOneNoDisc::~OptionOneNoDisc() = default;
+
 VJsonObject OptionOneNoDisc::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "discrim", discrim);

@@ -16,6 +16,13 @@ public:
     VString discrim = "OptionOneNoDisc";
     std::optional<double> optionone;
 
+    OptionOneNoDisc();
+    OptionOneNoDisc(const OptionOneNoDisc& other);
+    OptionOneNoDisc(OptionOneNoDisc&& other) noexcept;
+    OptionOneNoDisc& operator=(const OptionOneNoDisc& other);
+    OptionOneNoDisc& operator=(OptionOneNoDisc&& other) noexcept;
+    ~OptionOneNoDisc() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

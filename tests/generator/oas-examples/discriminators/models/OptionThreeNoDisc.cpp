@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+OptionThreeNoDisc::OptionThreeNoDisc() = default;
+OptionThreeNoDisc::OptionThreeNoDisc(const OptionThreeNoDisc& other) = default;
+OptionThreeNoDisc::OptionThreeNoDisc(OptionThreeNoDisc&& other) noexcept = default;
+OptionThreeNoDisc& OptionThreeNoDisc::operator=(const OptionThreeNoDisc& other) = default;
+OptionThreeNoDisc& OptionThreeNoDisc::operator=(OptionThreeNoDisc&& other) noexcept = default;
+OptionThreeNoDisc::~OptionThreeNoDisc() = default;
+
 VJsonObject OptionThreeNoDisc::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "discrim", discrim);

@@ -16,6 +16,13 @@ public:
     VString discrim;
     std::optional<VString> optionthree;
 
+    OptionThreeNoDisc();
+    OptionThreeNoDisc(const OptionThreeNoDisc& other);
+    OptionThreeNoDisc(OptionThreeNoDisc&& other) noexcept;
+    OptionThreeNoDisc& operator=(const OptionThreeNoDisc& other);
+    OptionThreeNoDisc& operator=(OptionThreeNoDisc&& other) noexcept;
+    ~OptionThreeNoDisc() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

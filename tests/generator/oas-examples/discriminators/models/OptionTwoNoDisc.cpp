@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+OptionTwoNoDisc::OptionTwoNoDisc() = default;
+OptionTwoNoDisc::OptionTwoNoDisc(const OptionTwoNoDisc& other) = default;
+OptionTwoNoDisc::OptionTwoNoDisc(OptionTwoNoDisc&& other) noexcept = default;
+OptionTwoNoDisc& OptionTwoNoDisc::operator=(const OptionTwoNoDisc& other) = default;
+OptionTwoNoDisc& OptionTwoNoDisc::operator=(OptionTwoNoDisc&& other) noexcept = default;
+OptionTwoNoDisc::~OptionTwoNoDisc() = default;
+
 VJsonObject OptionTwoNoDisc::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "discrim", discrim);

@@ -16,6 +16,13 @@ public:
     VString discrim = "OptionTwoNoDisc";
     std::optional<VString> optiontwo;
 
+    OptionTwoNoDisc();
+    OptionTwoNoDisc(const OptionTwoNoDisc& other);
+    OptionTwoNoDisc(OptionTwoNoDisc&& other) noexcept;
+    OptionTwoNoDisc& operator=(const OptionTwoNoDisc& other);
+    OptionTwoNoDisc& operator=(OptionTwoNoDisc&& other) noexcept;
+    ~OptionTwoNoDisc() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

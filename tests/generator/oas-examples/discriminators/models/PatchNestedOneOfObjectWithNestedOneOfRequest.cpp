@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+PatchNestedOneOfObjectWithNestedOneOfRequest::PatchNestedOneOfObjectWithNestedOneOfRequest() = default;
+PatchNestedOneOfObjectWithNestedOneOfRequest::PatchNestedOneOfObjectWithNestedOneOfRequest(const PatchNestedOneOfObjectWithNestedOneOfRequest& other) = default;
+PatchNestedOneOfObjectWithNestedOneOfRequest::PatchNestedOneOfObjectWithNestedOneOfRequest(PatchNestedOneOfObjectWithNestedOneOfRequest&& other) noexcept = default;
+PatchNestedOneOfObjectWithNestedOneOfRequest& PatchNestedOneOfObjectWithNestedOneOfRequest::operator=(const PatchNestedOneOfObjectWithNestedOneOfRequest& other) = default;
+PatchNestedOneOfObjectWithNestedOneOfRequest& PatchNestedOneOfObjectWithNestedOneOfRequest::operator=(PatchNestedOneOfObjectWithNestedOneOfRequest&& other) noexcept = default;
+PatchNestedOneOfObjectWithNestedOneOfRequest::~PatchNestedOneOfObjectWithNestedOneOfRequest() = default;
+
 VJsonObject PatchNestedOneOfObjectWithNestedOneOfRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "config", config);

@@ -14,6 +14,13 @@ class PatchNestedOneOfObjectWithNestedOneOfRequest : public VessaOpenApiCommon::
 public:
     std::optional<PatchNestedOneOfObjectWithNestedOneOfRequestConfig> config;
 
+    PatchNestedOneOfObjectWithNestedOneOfRequest();
+    PatchNestedOneOfObjectWithNestedOneOfRequest(const PatchNestedOneOfObjectWithNestedOneOfRequest& other);
+    PatchNestedOneOfObjectWithNestedOneOfRequest(PatchNestedOneOfObjectWithNestedOneOfRequest&& other) noexcept;
+    PatchNestedOneOfObjectWithNestedOneOfRequest& operator=(const PatchNestedOneOfObjectWithNestedOneOfRequest& other);
+    PatchNestedOneOfObjectWithNestedOneOfRequest& operator=(PatchNestedOneOfObjectWithNestedOneOfRequest&& other) noexcept;
+    ~PatchNestedOneOfObjectWithNestedOneOfRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+PedaledVehicle::PedaledVehicle() = default;
+PedaledVehicle::PedaledVehicle(const PedaledVehicle& other) = default;
+PedaledVehicle::PedaledVehicle(PedaledVehicle&& other) noexcept = default;
+PedaledVehicle& PedaledVehicle::operator=(const PedaledVehicle& other) = default;
+PedaledVehicle& PedaledVehicle::operator=(PedaledVehicle&& other) noexcept = default;
+PedaledVehicle::~PedaledVehicle() = default;
+
 VJsonObject PedaledVehicle::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "handlebars", handlebars);

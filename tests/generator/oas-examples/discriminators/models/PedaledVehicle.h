@@ -28,6 +28,13 @@ public:
     // The type of vehicle.
     std::optional<VString> vehicleType;
 
+    PedaledVehicle();
+    PedaledVehicle(const PedaledVehicle& other);
+    PedaledVehicle(PedaledVehicle&& other) noexcept;
+    PedaledVehicle& operator=(const PedaledVehicle& other);
+    PedaledVehicle& operator=(PedaledVehicle&& other) noexcept;
+    ~PedaledVehicle() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

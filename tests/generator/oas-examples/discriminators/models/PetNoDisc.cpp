@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+PetNoDisc::PetNoDisc() = default;
+PetNoDisc::PetNoDisc(const PetNoDisc& other) = default;
+PetNoDisc::PetNoDisc(PetNoDisc&& other) noexcept = default;
+PetNoDisc& PetNoDisc::operator=(const PetNoDisc& other) = default;
+PetNoDisc& PetNoDisc::operator=(PetNoDisc&& other) noexcept = default;
+PetNoDisc::~PetNoDisc() = default;
+
 VJsonObject PetNoDisc::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "pet_type", petType);

@@ -12,6 +12,13 @@ class PetNoDisc : public VessaOpenApiCommon::VOAIModel {
 public:
     VString petType;
 
+    PetNoDisc();
+    PetNoDisc(const PetNoDisc& other);
+    PetNoDisc(PetNoDisc&& other) noexcept;
+    PetNoDisc& operator=(const PetNoDisc& other);
+    PetNoDisc& operator=(PetNoDisc&& other) noexcept;
+    ~PetNoDisc() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+RedoclyQuirkRequest::RedoclyQuirkRequest() = default;
+RedoclyQuirkRequest::RedoclyQuirkRequest(const RedoclyQuirkRequest& other) = default;
+RedoclyQuirkRequest::RedoclyQuirkRequest(RedoclyQuirkRequest&& other) noexcept = default;
+RedoclyQuirkRequest& RedoclyQuirkRequest::operator=(const RedoclyQuirkRequest& other) = default;
+RedoclyQuirkRequest& RedoclyQuirkRequest::operator=(RedoclyQuirkRequest&& other) noexcept = default;
+RedoclyQuirkRequest::~RedoclyQuirkRequest() = default;
+
 VJsonObject RedoclyQuirkRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "some_other_property", someOtherProperty);

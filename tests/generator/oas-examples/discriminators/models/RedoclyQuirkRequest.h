@@ -18,6 +18,13 @@ public:
     std::optional<VString> someOtherProperty;
     std::optional<BaseVehicle> vehicle;
 
+    RedoclyQuirkRequest();
+    RedoclyQuirkRequest(const RedoclyQuirkRequest& other);
+    RedoclyQuirkRequest(RedoclyQuirkRequest&& other) noexcept;
+    RedoclyQuirkRequest& operator=(const RedoclyQuirkRequest& other);
+    RedoclyQuirkRequest& operator=(RedoclyQuirkRequest&& other) noexcept;
+    ~RedoclyQuirkRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

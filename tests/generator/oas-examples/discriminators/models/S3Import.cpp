@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Discriminators {
 
+S3Import::S3Import() = default;
+S3Import::S3Import(const S3Import& other) = default;
+S3Import::S3Import(S3Import&& other) noexcept = default;
+S3Import& S3Import::operator=(const S3Import& other) = default;
+S3Import& S3Import::operator=(S3Import&& other) noexcept = default;
+S3Import::~S3Import() = default;
+
 VJsonObject S3Import::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "s3_bucket", s3Bucket);

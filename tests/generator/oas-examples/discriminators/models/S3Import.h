@@ -15,6 +15,13 @@ public:
     std::optional<VString> s3Bucket;
     std::optional<VString> s3Prefix;
 
+    S3Import();
+    S3Import(const S3Import& other);
+    S3Import(S3Import&& other) noexcept;
+    S3Import& operator=(const S3Import& other);
+    S3Import& operator=(S3Import&& other) noexcept;
+    ~S3Import() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

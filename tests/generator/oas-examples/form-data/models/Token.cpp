@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::FormData {
 
+Token::Token() = default;
+Token::Token(const Token& other) = default;
+Token::Token(Token&& other) noexcept = default;
+Token& Token::operator=(const Token& other) = default;
+Token& Token::operator=(Token&& other) noexcept = default;
+Token::~Token() = default;
+
 VJsonObject Token::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "access_token", accessToken);

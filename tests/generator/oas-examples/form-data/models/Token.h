@@ -16,6 +16,13 @@ public:
     int expiresIn = 0;
     VString tokenType;
 
+    Token();
+    Token(const Token& other);
+    Token(Token&& other) noexcept;
+    Token& operator=(const Token& other);
+    Token& operator=(Token&& other) noexcept;
+    ~Token() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::LinkExample {
 
+Pullrequest::Pullrequest() = default;
+Pullrequest::Pullrequest(const Pullrequest& other) = default;
+Pullrequest::Pullrequest(Pullrequest&& other) noexcept = default;
+Pullrequest& Pullrequest::operator=(const Pullrequest& other) = default;
+Pullrequest& Pullrequest::operator=(Pullrequest&& other) noexcept = default;
+Pullrequest::~Pullrequest() = default;
+
 VJsonObject Pullrequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "author", author);

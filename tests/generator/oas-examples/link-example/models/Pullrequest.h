@@ -21,6 +21,13 @@ public:
     std::optional<Repository> repository;
     std::optional<VString> title;
 
+    Pullrequest();
+    Pullrequest(const Pullrequest& other);
+    Pullrequest(Pullrequest&& other) noexcept;
+    Pullrequest& operator=(const Pullrequest& other);
+    Pullrequest& operator=(Pullrequest&& other) noexcept;
+    ~Pullrequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::LinkExample {
 
+Repository::Repository() = default;
+Repository::Repository(const Repository& other) = default;
+Repository::Repository(Repository&& other) noexcept = default;
+Repository& Repository::operator=(const Repository& other) = default;
+Repository& Repository::operator=(Repository&& other) noexcept = default;
+Repository::~Repository() = default;
+
 VJsonObject Repository::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "owner", owner);

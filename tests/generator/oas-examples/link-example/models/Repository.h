@@ -17,6 +17,13 @@ public:
     std::optional<User> owner;
     std::optional<VString> slug;
 
+    Repository();
+    Repository(const Repository& other);
+    Repository(Repository&& other) noexcept;
+    Repository& operator=(const Repository& other);
+    Repository& operator=(Repository&& other) noexcept;
+    ~Repository() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

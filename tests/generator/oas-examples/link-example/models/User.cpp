@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::LinkExample {
 
+User::User() = default;
+User::User(const User& other) = default;
+User::User(User&& other) noexcept = default;
+User& User::operator=(const User& other) = default;
+User& User::operator=(User&& other) noexcept = default;
+User::~User() = default;
+
 VJsonObject User::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "username", username);

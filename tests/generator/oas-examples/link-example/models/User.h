@@ -15,6 +15,13 @@ public:
     std::optional<VString> username;
     std::optional<VString> uuid;
 
+    User();
+    User(const User& other);
+    User(User&& other) noexcept;
+    User& operator=(const User& other);
+    User& operator=(User&& other) noexcept;
+    ~User() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+CookiesFormExplodedObjectParameter::CookiesFormExplodedObjectParameter() = default;
+CookiesFormExplodedObjectParameter::CookiesFormExplodedObjectParameter(const CookiesFormExplodedObjectParameter& other) = default;
+CookiesFormExplodedObjectParameter::CookiesFormExplodedObjectParameter(CookiesFormExplodedObjectParameter&& other) noexcept = default;
+CookiesFormExplodedObjectParameter& CookiesFormExplodedObjectParameter::operator=(const CookiesFormExplodedObjectParameter& other) = default;
+CookiesFormExplodedObjectParameter& CookiesFormExplodedObjectParameter::operator=(CookiesFormExplodedObjectParameter&& other) noexcept = default;
+CookiesFormExplodedObjectParameter::~CookiesFormExplodedObjectParameter() = default;
+
 VJsonObject CookiesFormExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    CookiesFormExplodedObjectParameter();
+    CookiesFormExplodedObjectParameter(const CookiesFormExplodedObjectParameter& other);
+    CookiesFormExplodedObjectParameter(CookiesFormExplodedObjectParameter&& other) noexcept;
+    CookiesFormExplodedObjectParameter& operator=(const CookiesFormExplodedObjectParameter& other);
+    CookiesFormExplodedObjectParameter& operator=(CookiesFormExplodedObjectParameter&& other) noexcept;
+    ~CookiesFormExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

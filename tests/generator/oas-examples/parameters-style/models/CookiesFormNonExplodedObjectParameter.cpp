@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+CookiesFormNonExplodedObjectParameter::CookiesFormNonExplodedObjectParameter() = default;
+CookiesFormNonExplodedObjectParameter::CookiesFormNonExplodedObjectParameter(const CookiesFormNonExplodedObjectParameter& other) = default;
+CookiesFormNonExplodedObjectParameter::CookiesFormNonExplodedObjectParameter(CookiesFormNonExplodedObjectParameter&& other) noexcept = default;
+CookiesFormNonExplodedObjectParameter& CookiesFormNonExplodedObjectParameter::operator=(const CookiesFormNonExplodedObjectParameter& other) = default;
+CookiesFormNonExplodedObjectParameter& CookiesFormNonExplodedObjectParameter::operator=(CookiesFormNonExplodedObjectParameter&& other) noexcept = default;
+CookiesFormNonExplodedObjectParameter::~CookiesFormNonExplodedObjectParameter() = default;
+
 VJsonObject CookiesFormNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

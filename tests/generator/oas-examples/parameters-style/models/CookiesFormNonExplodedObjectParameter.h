@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    CookiesFormNonExplodedObjectParameter();
+    CookiesFormNonExplodedObjectParameter(const CookiesFormNonExplodedObjectParameter& other);
+    CookiesFormNonExplodedObjectParameter(CookiesFormNonExplodedObjectParameter&& other) noexcept;
+    CookiesFormNonExplodedObjectParameter& operator=(const CookiesFormNonExplodedObjectParameter& other);
+    CookiesFormNonExplodedObjectParameter& operator=(CookiesFormNonExplodedObjectParameter&& other) noexcept;
+    ~CookiesFormNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+CookiesStandardObjectParameter::CookiesStandardObjectParameter() = default;
+CookiesStandardObjectParameter::CookiesStandardObjectParameter(const CookiesStandardObjectParameter& other) = default;
+CookiesStandardObjectParameter::CookiesStandardObjectParameter(CookiesStandardObjectParameter&& other) noexcept = default;
+CookiesStandardObjectParameter& CookiesStandardObjectParameter::operator=(const CookiesStandardObjectParameter& other) = default;
+CookiesStandardObjectParameter& CookiesStandardObjectParameter::operator=(CookiesStandardObjectParameter&& other) noexcept = default;
+CookiesStandardObjectParameter::~CookiesStandardObjectParameter() = default;
+
 VJsonObject CookiesStandardObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

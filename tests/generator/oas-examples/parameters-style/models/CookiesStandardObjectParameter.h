@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    CookiesStandardObjectParameter();
+    CookiesStandardObjectParameter(const CookiesStandardObjectParameter& other);
+    CookiesStandardObjectParameter(CookiesStandardObjectParameter&& other) noexcept;
+    CookiesStandardObjectParameter& operator=(const CookiesStandardObjectParameter& other);
+    CookiesStandardObjectParameter& operator=(CookiesStandardObjectParameter&& other) noexcept;
+    ~CookiesStandardObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+FormDataDeepObjectExplodedRequestObject::FormDataDeepObjectExplodedRequestObject() = default;
+FormDataDeepObjectExplodedRequestObject::FormDataDeepObjectExplodedRequestObject(const FormDataDeepObjectExplodedRequestObject& other) = default;
+FormDataDeepObjectExplodedRequestObject::FormDataDeepObjectExplodedRequestObject(FormDataDeepObjectExplodedRequestObject&& other) noexcept = default;
+FormDataDeepObjectExplodedRequestObject& FormDataDeepObjectExplodedRequestObject::operator=(const FormDataDeepObjectExplodedRequestObject& other) = default;
+FormDataDeepObjectExplodedRequestObject& FormDataDeepObjectExplodedRequestObject::operator=(FormDataDeepObjectExplodedRequestObject&& other) noexcept = default;
+FormDataDeepObjectExplodedRequestObject::~FormDataDeepObjectExplodedRequestObject() = default;
+
 VJsonObject FormDataDeepObjectExplodedRequestObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bar", bar);

@@ -17,6 +17,13 @@ public:
     std::optional<VString> bar;
     std::optional<VString> foo;
 
+    FormDataDeepObjectExplodedRequestObject();
+    FormDataDeepObjectExplodedRequestObject(const FormDataDeepObjectExplodedRequestObject& other);
+    FormDataDeepObjectExplodedRequestObject(FormDataDeepObjectExplodedRequestObject&& other) noexcept;
+    FormDataDeepObjectExplodedRequestObject& operator=(const FormDataDeepObjectExplodedRequestObject& other);
+    FormDataDeepObjectExplodedRequestObject& operator=(FormDataDeepObjectExplodedRequestObject&& other) noexcept;
+    ~FormDataDeepObjectExplodedRequestObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

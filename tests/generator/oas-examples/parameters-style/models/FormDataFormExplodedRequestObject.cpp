@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+FormDataFormExplodedRequestObject::FormDataFormExplodedRequestObject() = default;
+FormDataFormExplodedRequestObject::FormDataFormExplodedRequestObject(const FormDataFormExplodedRequestObject& other) = default;
+FormDataFormExplodedRequestObject::FormDataFormExplodedRequestObject(FormDataFormExplodedRequestObject&& other) noexcept = default;
+FormDataFormExplodedRequestObject& FormDataFormExplodedRequestObject::operator=(const FormDataFormExplodedRequestObject& other) = default;
+FormDataFormExplodedRequestObject& FormDataFormExplodedRequestObject::operator=(FormDataFormExplodedRequestObject&& other) noexcept = default;
+FormDataFormExplodedRequestObject::~FormDataFormExplodedRequestObject() = default;
+
 VJsonObject FormDataFormExplodedRequestObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bar", bar);

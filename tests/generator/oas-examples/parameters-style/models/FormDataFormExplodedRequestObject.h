@@ -17,6 +17,13 @@ public:
     std::optional<VString> bar;
     std::optional<VString> foo;
 
+    FormDataFormExplodedRequestObject();
+    FormDataFormExplodedRequestObject(const FormDataFormExplodedRequestObject& other);
+    FormDataFormExplodedRequestObject(FormDataFormExplodedRequestObject&& other) noexcept;
+    FormDataFormExplodedRequestObject& operator=(const FormDataFormExplodedRequestObject& other);
+    FormDataFormExplodedRequestObject& operator=(FormDataFormExplodedRequestObject&& other) noexcept;
+    ~FormDataFormExplodedRequestObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+FormDataFormNonExplodedRequestObject::FormDataFormNonExplodedRequestObject() = default;
+FormDataFormNonExplodedRequestObject::FormDataFormNonExplodedRequestObject(const FormDataFormNonExplodedRequestObject& other) = default;
+FormDataFormNonExplodedRequestObject::FormDataFormNonExplodedRequestObject(FormDataFormNonExplodedRequestObject&& other) noexcept = default;
+FormDataFormNonExplodedRequestObject& FormDataFormNonExplodedRequestObject::operator=(const FormDataFormNonExplodedRequestObject& other) = default;
+FormDataFormNonExplodedRequestObject& FormDataFormNonExplodedRequestObject::operator=(FormDataFormNonExplodedRequestObject&& other) noexcept = default;
+FormDataFormNonExplodedRequestObject::~FormDataFormNonExplodedRequestObject() = default;
+
 VJsonObject FormDataFormNonExplodedRequestObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bar", bar);

@@ -17,6 +17,13 @@ public:
     std::optional<VString> bar;
     std::optional<VString> foo;
 
+    FormDataFormNonExplodedRequestObject();
+    FormDataFormNonExplodedRequestObject(const FormDataFormNonExplodedRequestObject& other);
+    FormDataFormNonExplodedRequestObject(FormDataFormNonExplodedRequestObject&& other) noexcept;
+    FormDataFormNonExplodedRequestObject& operator=(const FormDataFormNonExplodedRequestObject& other);
+    FormDataFormNonExplodedRequestObject& operator=(FormDataFormNonExplodedRequestObject&& other) noexcept;
+    ~FormDataFormNonExplodedRequestObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+FormDataPipeDelimitedNonExplodedRequestObject::FormDataPipeDelimitedNonExplodedRequestObject() = default;
+FormDataPipeDelimitedNonExplodedRequestObject::FormDataPipeDelimitedNonExplodedRequestObject(const FormDataPipeDelimitedNonExplodedRequestObject& other) = default;
+FormDataPipeDelimitedNonExplodedRequestObject::FormDataPipeDelimitedNonExplodedRequestObject(FormDataPipeDelimitedNonExplodedRequestObject&& other) noexcept = default;
+FormDataPipeDelimitedNonExplodedRequestObject& FormDataPipeDelimitedNonExplodedRequestObject::operator=(const FormDataPipeDelimitedNonExplodedRequestObject& other) = default;
+FormDataPipeDelimitedNonExplodedRequestObject& FormDataPipeDelimitedNonExplodedRequestObject::operator=(FormDataPipeDelimitedNonExplodedRequestObject&& other) noexcept = default;
+FormDataPipeDelimitedNonExplodedRequestObject::~FormDataPipeDelimitedNonExplodedRequestObject() = default;
+
 VJsonObject FormDataPipeDelimitedNonExplodedRequestObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bar", bar);

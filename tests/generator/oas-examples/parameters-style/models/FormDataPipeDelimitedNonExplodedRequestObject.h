@@ -17,6 +17,13 @@ public:
     std::optional<VString> bar;
     std::optional<VString> foo;
 
+    FormDataPipeDelimitedNonExplodedRequestObject();
+    FormDataPipeDelimitedNonExplodedRequestObject(const FormDataPipeDelimitedNonExplodedRequestObject& other);
+    FormDataPipeDelimitedNonExplodedRequestObject(FormDataPipeDelimitedNonExplodedRequestObject&& other) noexcept;
+    FormDataPipeDelimitedNonExplodedRequestObject& operator=(const FormDataPipeDelimitedNonExplodedRequestObject& other);
+    FormDataPipeDelimitedNonExplodedRequestObject& operator=(FormDataPipeDelimitedNonExplodedRequestObject&& other) noexcept;
+    ~FormDataPipeDelimitedNonExplodedRequestObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+FormDataSpaceDelimitedNonExplodedRequestObject::FormDataSpaceDelimitedNonExplodedRequestObject() = default;
+FormDataSpaceDelimitedNonExplodedRequestObject::FormDataSpaceDelimitedNonExplodedRequestObject(const FormDataSpaceDelimitedNonExplodedRequestObject& other) = default;
+FormDataSpaceDelimitedNonExplodedRequestObject::FormDataSpaceDelimitedNonExplodedRequestObject(FormDataSpaceDelimitedNonExplodedRequestObject&& other) noexcept = default;
+FormDataSpaceDelimitedNonExplodedRequestObject& FormDataSpaceDelimitedNonExplodedRequestObject::operator=(const FormDataSpaceDelimitedNonExplodedRequestObject& other) = default;
+FormDataSpaceDelimitedNonExplodedRequestObject& FormDataSpaceDelimitedNonExplodedRequestObject::operator=(FormDataSpaceDelimitedNonExplodedRequestObject&& other) noexcept = default;
+FormDataSpaceDelimitedNonExplodedRequestObject::~FormDataSpaceDelimitedNonExplodedRequestObject() = default;
+
 VJsonObject FormDataSpaceDelimitedNonExplodedRequestObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bar", bar);

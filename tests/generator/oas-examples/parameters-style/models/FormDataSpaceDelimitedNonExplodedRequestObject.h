@@ -17,6 +17,13 @@ public:
     std::optional<VString> bar;
     std::optional<VString> foo;
 
+    FormDataSpaceDelimitedNonExplodedRequestObject();
+    FormDataSpaceDelimitedNonExplodedRequestObject(const FormDataSpaceDelimitedNonExplodedRequestObject& other);
+    FormDataSpaceDelimitedNonExplodedRequestObject(FormDataSpaceDelimitedNonExplodedRequestObject&& other) noexcept;
+    FormDataSpaceDelimitedNonExplodedRequestObject& operator=(const FormDataSpaceDelimitedNonExplodedRequestObject& other);
+    FormDataSpaceDelimitedNonExplodedRequestObject& operator=(FormDataSpaceDelimitedNonExplodedRequestObject&& other) noexcept;
+    ~FormDataSpaceDelimitedNonExplodedRequestObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

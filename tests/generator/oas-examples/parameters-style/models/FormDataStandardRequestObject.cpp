@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+FormDataStandardRequestObject::FormDataStandardRequestObject() = default;
+FormDataStandardRequestObject::FormDataStandardRequestObject(const FormDataStandardRequestObject& other) = default;
+FormDataStandardRequestObject::FormDataStandardRequestObject(FormDataStandardRequestObject&& other) noexcept = default;
+FormDataStandardRequestObject& FormDataStandardRequestObject::operator=(const FormDataStandardRequestObject& other) = default;
+FormDataStandardRequestObject& FormDataStandardRequestObject::operator=(FormDataStandardRequestObject&& other) noexcept = default;
+FormDataStandardRequestObject::~FormDataStandardRequestObject() = default;
+
 VJsonObject FormDataStandardRequestObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bar", bar);

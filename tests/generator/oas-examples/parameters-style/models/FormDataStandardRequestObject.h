@@ -17,6 +17,13 @@ public:
     std::optional<VString> bar;
     std::optional<VString> foo;
 
+    FormDataStandardRequestObject();
+    FormDataStandardRequestObject(const FormDataStandardRequestObject& other);
+    FormDataStandardRequestObject(FormDataStandardRequestObject&& other) noexcept;
+    FormDataStandardRequestObject& operator=(const FormDataStandardRequestObject& other);
+    FormDataStandardRequestObject& operator=(FormDataStandardRequestObject&& other) noexcept;
+    ~FormDataStandardRequestObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+HeadersSimpleExplodedObjectParameter::HeadersSimpleExplodedObjectParameter() = default;
+HeadersSimpleExplodedObjectParameter::HeadersSimpleExplodedObjectParameter(const HeadersSimpleExplodedObjectParameter& other) = default;
+HeadersSimpleExplodedObjectParameter::HeadersSimpleExplodedObjectParameter(HeadersSimpleExplodedObjectParameter&& other) noexcept = default;
+HeadersSimpleExplodedObjectParameter& HeadersSimpleExplodedObjectParameter::operator=(const HeadersSimpleExplodedObjectParameter& other) = default;
+HeadersSimpleExplodedObjectParameter& HeadersSimpleExplodedObjectParameter::operator=(HeadersSimpleExplodedObjectParameter&& other) noexcept = default;
+HeadersSimpleExplodedObjectParameter::~HeadersSimpleExplodedObjectParameter() = default;
+
 VJsonObject HeadersSimpleExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    HeadersSimpleExplodedObjectParameter();
+    HeadersSimpleExplodedObjectParameter(const HeadersSimpleExplodedObjectParameter& other);
+    HeadersSimpleExplodedObjectParameter(HeadersSimpleExplodedObjectParameter&& other) noexcept;
+    HeadersSimpleExplodedObjectParameter& operator=(const HeadersSimpleExplodedObjectParameter& other);
+    HeadersSimpleExplodedObjectParameter& operator=(HeadersSimpleExplodedObjectParameter&& other) noexcept;
+    ~HeadersSimpleExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

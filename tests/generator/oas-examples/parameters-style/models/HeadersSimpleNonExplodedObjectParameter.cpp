@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+HeadersSimpleNonExplodedObjectParameter::HeadersSimpleNonExplodedObjectParameter() = default;
+HeadersSimpleNonExplodedObjectParameter::HeadersSimpleNonExplodedObjectParameter(const HeadersSimpleNonExplodedObjectParameter& other) = default;
+HeadersSimpleNonExplodedObjectParameter::HeadersSimpleNonExplodedObjectParameter(HeadersSimpleNonExplodedObjectParameter&& other) noexcept = default;
+HeadersSimpleNonExplodedObjectParameter& HeadersSimpleNonExplodedObjectParameter::operator=(const HeadersSimpleNonExplodedObjectParameter& other) = default;
+HeadersSimpleNonExplodedObjectParameter& HeadersSimpleNonExplodedObjectParameter::operator=(HeadersSimpleNonExplodedObjectParameter&& other) noexcept = default;
+HeadersSimpleNonExplodedObjectParameter::~HeadersSimpleNonExplodedObjectParameter() = default;
+
 VJsonObject HeadersSimpleNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

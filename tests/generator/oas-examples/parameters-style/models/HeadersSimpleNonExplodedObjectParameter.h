@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    HeadersSimpleNonExplodedObjectParameter();
+    HeadersSimpleNonExplodedObjectParameter(const HeadersSimpleNonExplodedObjectParameter& other);
+    HeadersSimpleNonExplodedObjectParameter(HeadersSimpleNonExplodedObjectParameter&& other) noexcept;
+    HeadersSimpleNonExplodedObjectParameter& operator=(const HeadersSimpleNonExplodedObjectParameter& other);
+    HeadersSimpleNonExplodedObjectParameter& operator=(HeadersSimpleNonExplodedObjectParameter&& other) noexcept;
+    ~HeadersSimpleNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+HeadersStandardObjectParameter::HeadersStandardObjectParameter() = default;
+HeadersStandardObjectParameter::HeadersStandardObjectParameter(const HeadersStandardObjectParameter& other) = default;
+HeadersStandardObjectParameter::HeadersStandardObjectParameter(HeadersStandardObjectParameter&& other) noexcept = default;
+HeadersStandardObjectParameter& HeadersStandardObjectParameter::operator=(const HeadersStandardObjectParameter& other) = default;
+HeadersStandardObjectParameter& HeadersStandardObjectParameter::operator=(HeadersStandardObjectParameter&& other) noexcept = default;
+HeadersStandardObjectParameter::~HeadersStandardObjectParameter() = default;
+
 VJsonObject HeadersStandardObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    HeadersStandardObjectParameter();
+    HeadersStandardObjectParameter(const HeadersStandardObjectParameter& other);
+    HeadersStandardObjectParameter(HeadersStandardObjectParameter&& other) noexcept;
+    HeadersStandardObjectParameter& operator=(const HeadersStandardObjectParameter& other);
+    HeadersStandardObjectParameter& operator=(HeadersStandardObjectParameter&& other) noexcept;
+    ~HeadersStandardObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+PathsLabelExplodedObjectParameter::PathsLabelExplodedObjectParameter() = default;
+PathsLabelExplodedObjectParameter::PathsLabelExplodedObjectParameter(const PathsLabelExplodedObjectParameter& other) = default;
+PathsLabelExplodedObjectParameter::PathsLabelExplodedObjectParameter(PathsLabelExplodedObjectParameter&& other) noexcept = default;
+PathsLabelExplodedObjectParameter& PathsLabelExplodedObjectParameter::operator=(const PathsLabelExplodedObjectParameter& other) = default;
+PathsLabelExplodedObjectParameter& PathsLabelExplodedObjectParameter::operator=(PathsLabelExplodedObjectParameter&& other) noexcept = default;
+PathsLabelExplodedObjectParameter::~PathsLabelExplodedObjectParameter() = default;
+
 VJsonObject PathsLabelExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

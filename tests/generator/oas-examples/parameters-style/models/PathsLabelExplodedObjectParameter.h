@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    PathsLabelExplodedObjectParameter();
+    PathsLabelExplodedObjectParameter(const PathsLabelExplodedObjectParameter& other);
+    PathsLabelExplodedObjectParameter(PathsLabelExplodedObjectParameter&& other) noexcept;
+    PathsLabelExplodedObjectParameter& operator=(const PathsLabelExplodedObjectParameter& other);
+    PathsLabelExplodedObjectParameter& operator=(PathsLabelExplodedObjectParameter&& other) noexcept;
+    ~PathsLabelExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+PathsLabelNonExplodedObjectParameter::PathsLabelNonExplodedObjectParameter() = default;
+PathsLabelNonExplodedObjectParameter::PathsLabelNonExplodedObjectParameter(const PathsLabelNonExplodedObjectParameter& other) = default;
+PathsLabelNonExplodedObjectParameter::PathsLabelNonExplodedObjectParameter(PathsLabelNonExplodedObjectParameter&& other) noexcept = default;
+PathsLabelNonExplodedObjectParameter& PathsLabelNonExplodedObjectParameter::operator=(const PathsLabelNonExplodedObjectParameter& other) = default;
+PathsLabelNonExplodedObjectParameter& PathsLabelNonExplodedObjectParameter::operator=(PathsLabelNonExplodedObjectParameter&& other) noexcept = default;
+PathsLabelNonExplodedObjectParameter::~PathsLabelNonExplodedObjectParameter() = default;
+
 VJsonObject PathsLabelNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

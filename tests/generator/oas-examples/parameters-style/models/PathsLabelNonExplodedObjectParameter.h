@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    PathsLabelNonExplodedObjectParameter();
+    PathsLabelNonExplodedObjectParameter(const PathsLabelNonExplodedObjectParameter& other);
+    PathsLabelNonExplodedObjectParameter(PathsLabelNonExplodedObjectParameter&& other) noexcept;
+    PathsLabelNonExplodedObjectParameter& operator=(const PathsLabelNonExplodedObjectParameter& other);
+    PathsLabelNonExplodedObjectParameter& operator=(PathsLabelNonExplodedObjectParameter&& other) noexcept;
+    ~PathsLabelNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+PathsMatrixExplodedObjectParameter::PathsMatrixExplodedObjectParameter() = default;
+PathsMatrixExplodedObjectParameter::PathsMatrixExplodedObjectParameter(const PathsMatrixExplodedObjectParameter& other) = default;
+PathsMatrixExplodedObjectParameter::PathsMatrixExplodedObjectParameter(PathsMatrixExplodedObjectParameter&& other) noexcept = default;
+PathsMatrixExplodedObjectParameter& PathsMatrixExplodedObjectParameter::operator=(const PathsMatrixExplodedObjectParameter& other) = default;
+PathsMatrixExplodedObjectParameter& PathsMatrixExplodedObjectParameter::operator=(PathsMatrixExplodedObjectParameter&& other) noexcept = default;
+PathsMatrixExplodedObjectParameter::~PathsMatrixExplodedObjectParameter() = default;
+
 VJsonObject PathsMatrixExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    PathsMatrixExplodedObjectParameter();
+    PathsMatrixExplodedObjectParameter(const PathsMatrixExplodedObjectParameter& other);
+    PathsMatrixExplodedObjectParameter(PathsMatrixExplodedObjectParameter&& other) noexcept;
+    PathsMatrixExplodedObjectParameter& operator=(const PathsMatrixExplodedObjectParameter& other);
+    PathsMatrixExplodedObjectParameter& operator=(PathsMatrixExplodedObjectParameter&& other) noexcept;
+    ~PathsMatrixExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+PathsMatrixNonExplodedObjectParameter::PathsMatrixNonExplodedObjectParameter() = default;
+PathsMatrixNonExplodedObjectParameter::PathsMatrixNonExplodedObjectParameter(const PathsMatrixNonExplodedObjectParameter& other) = default;
+PathsMatrixNonExplodedObjectParameter::PathsMatrixNonExplodedObjectParameter(PathsMatrixNonExplodedObjectParameter&& other) noexcept = default;
+PathsMatrixNonExplodedObjectParameter& PathsMatrixNonExplodedObjectParameter::operator=(const PathsMatrixNonExplodedObjectParameter& other) = default;
+PathsMatrixNonExplodedObjectParameter& PathsMatrixNonExplodedObjectParameter::operator=(PathsMatrixNonExplodedObjectParameter&& other) noexcept = default;
+PathsMatrixNonExplodedObjectParameter::~PathsMatrixNonExplodedObjectParameter() = default;
+
 VJsonObject PathsMatrixNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

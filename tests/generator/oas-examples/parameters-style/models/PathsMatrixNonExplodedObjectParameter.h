@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    PathsMatrixNonExplodedObjectParameter();
+    PathsMatrixNonExplodedObjectParameter(const PathsMatrixNonExplodedObjectParameter& other);
+    PathsMatrixNonExplodedObjectParameter(PathsMatrixNonExplodedObjectParameter&& other) noexcept;
+    PathsMatrixNonExplodedObjectParameter& operator=(const PathsMatrixNonExplodedObjectParameter& other);
+    PathsMatrixNonExplodedObjectParameter& operator=(PathsMatrixNonExplodedObjectParameter&& other) noexcept;
+    ~PathsMatrixNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

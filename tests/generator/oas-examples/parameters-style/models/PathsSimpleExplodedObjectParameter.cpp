@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+PathsSimpleExplodedObjectParameter::PathsSimpleExplodedObjectParameter() = default;
+PathsSimpleExplodedObjectParameter::PathsSimpleExplodedObjectParameter(const PathsSimpleExplodedObjectParameter& other) = default;
+PathsSimpleExplodedObjectParameter::PathsSimpleExplodedObjectParameter(PathsSimpleExplodedObjectParameter&& other) noexcept = default;
+PathsSimpleExplodedObjectParameter& PathsSimpleExplodedObjectParameter::operator=(const PathsSimpleExplodedObjectParameter& other) = default;
+PathsSimpleExplodedObjectParameter& PathsSimpleExplodedObjectParameter::operator=(PathsSimpleExplodedObjectParameter&& other) noexcept = default;
+PathsSimpleExplodedObjectParameter::~PathsSimpleExplodedObjectParameter() = default;
+
 VJsonObject PathsSimpleExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    PathsSimpleExplodedObjectParameter();
+    PathsSimpleExplodedObjectParameter(const PathsSimpleExplodedObjectParameter& other);
+    PathsSimpleExplodedObjectParameter(PathsSimpleExplodedObjectParameter&& other) noexcept;
+    PathsSimpleExplodedObjectParameter& operator=(const PathsSimpleExplodedObjectParameter& other);
+    PathsSimpleExplodedObjectParameter& operator=(PathsSimpleExplodedObjectParameter&& other) noexcept;
+    ~PathsSimpleExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

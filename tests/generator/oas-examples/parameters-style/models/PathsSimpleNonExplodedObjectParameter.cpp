@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+PathsSimpleNonExplodedObjectParameter::PathsSimpleNonExplodedObjectParameter() = default;
+PathsSimpleNonExplodedObjectParameter::PathsSimpleNonExplodedObjectParameter(const PathsSimpleNonExplodedObjectParameter& other) = default;
+PathsSimpleNonExplodedObjectParameter::PathsSimpleNonExplodedObjectParameter(PathsSimpleNonExplodedObjectParameter&& other) noexcept = default;
+PathsSimpleNonExplodedObjectParameter& PathsSimpleNonExplodedObjectParameter::operator=(const PathsSimpleNonExplodedObjectParameter& other) = default;
+PathsSimpleNonExplodedObjectParameter& PathsSimpleNonExplodedObjectParameter::operator=(PathsSimpleNonExplodedObjectParameter&& other) noexcept = default;
+PathsSimpleNonExplodedObjectParameter::~PathsSimpleNonExplodedObjectParameter() = default;
+
 VJsonObject PathsSimpleNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

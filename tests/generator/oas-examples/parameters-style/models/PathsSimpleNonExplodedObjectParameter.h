@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    PathsSimpleNonExplodedObjectParameter();
+    PathsSimpleNonExplodedObjectParameter(const PathsSimpleNonExplodedObjectParameter& other);
+    PathsSimpleNonExplodedObjectParameter(PathsSimpleNonExplodedObjectParameter&& other) noexcept;
+    PathsSimpleNonExplodedObjectParameter& operator=(const PathsSimpleNonExplodedObjectParameter& other);
+    PathsSimpleNonExplodedObjectParameter& operator=(PathsSimpleNonExplodedObjectParameter&& other) noexcept;
+    ~PathsSimpleNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+PathsStandardObjectParameter::PathsStandardObjectParameter() = default;
+PathsStandardObjectParameter::PathsStandardObjectParameter(const PathsStandardObjectParameter& other) = default;
+PathsStandardObjectParameter::PathsStandardObjectParameter(PathsStandardObjectParameter&& other) noexcept = default;
+PathsStandardObjectParameter& PathsStandardObjectParameter::operator=(const PathsStandardObjectParameter& other) = default;
+PathsStandardObjectParameter& PathsStandardObjectParameter::operator=(PathsStandardObjectParameter&& other) noexcept = default;
+PathsStandardObjectParameter::~PathsStandardObjectParameter() = default;
+
 VJsonObject PathsStandardObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    PathsStandardObjectParameter();
+    PathsStandardObjectParameter(const PathsStandardObjectParameter& other);
+    PathsStandardObjectParameter(PathsStandardObjectParameter&& other) noexcept;
+    PathsStandardObjectParameter& operator=(const PathsStandardObjectParameter& other);
+    PathsStandardObjectParameter& operator=(PathsStandardObjectParameter&& other) noexcept;
+    ~PathsStandardObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+QueryDeepObjectNonExplodedObjectParameter::QueryDeepObjectNonExplodedObjectParameter() = default;
+QueryDeepObjectNonExplodedObjectParameter::QueryDeepObjectNonExplodedObjectParameter(const QueryDeepObjectNonExplodedObjectParameter& other) = default;
+QueryDeepObjectNonExplodedObjectParameter::QueryDeepObjectNonExplodedObjectParameter(QueryDeepObjectNonExplodedObjectParameter&& other) noexcept = default;
+QueryDeepObjectNonExplodedObjectParameter& QueryDeepObjectNonExplodedObjectParameter::operator=(const QueryDeepObjectNonExplodedObjectParameter& other) = default;
+QueryDeepObjectNonExplodedObjectParameter& QueryDeepObjectNonExplodedObjectParameter::operator=(QueryDeepObjectNonExplodedObjectParameter&& other) noexcept = default;
+QueryDeepObjectNonExplodedObjectParameter::~QueryDeepObjectNonExplodedObjectParameter() = default;
+
 VJsonObject QueryDeepObjectNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    QueryDeepObjectNonExplodedObjectParameter();
+    QueryDeepObjectNonExplodedObjectParameter(const QueryDeepObjectNonExplodedObjectParameter& other);
+    QueryDeepObjectNonExplodedObjectParameter(QueryDeepObjectNonExplodedObjectParameter&& other) noexcept;
+    QueryDeepObjectNonExplodedObjectParameter& operator=(const QueryDeepObjectNonExplodedObjectParameter& other);
+    QueryDeepObjectNonExplodedObjectParameter& operator=(QueryDeepObjectNonExplodedObjectParameter&& other) noexcept;
+    ~QueryDeepObjectNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+QueryFormExplodedObjectParameter::QueryFormExplodedObjectParameter() = default;
+QueryFormExplodedObjectParameter::QueryFormExplodedObjectParameter(const QueryFormExplodedObjectParameter& other) = default;
+QueryFormExplodedObjectParameter::QueryFormExplodedObjectParameter(QueryFormExplodedObjectParameter&& other) noexcept = default;
+QueryFormExplodedObjectParameter& QueryFormExplodedObjectParameter::operator=(const QueryFormExplodedObjectParameter& other) = default;
+QueryFormExplodedObjectParameter& QueryFormExplodedObjectParameter::operator=(QueryFormExplodedObjectParameter&& other) noexcept = default;
+QueryFormExplodedObjectParameter::~QueryFormExplodedObjectParameter() = default;
+
 VJsonObject QueryFormExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

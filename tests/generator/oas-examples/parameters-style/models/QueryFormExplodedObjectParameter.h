@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    QueryFormExplodedObjectParameter();
+    QueryFormExplodedObjectParameter(const QueryFormExplodedObjectParameter& other);
+    QueryFormExplodedObjectParameter(QueryFormExplodedObjectParameter&& other) noexcept;
+    QueryFormExplodedObjectParameter& operator=(const QueryFormExplodedObjectParameter& other);
+    QueryFormExplodedObjectParameter& operator=(QueryFormExplodedObjectParameter&& other) noexcept;
+    ~QueryFormExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+QueryFormNonExplodedObjectParameter::QueryFormNonExplodedObjectParameter() = default;
+QueryFormNonExplodedObjectParameter::QueryFormNonExplodedObjectParameter(const QueryFormNonExplodedObjectParameter& other) = default;
+QueryFormNonExplodedObjectParameter::QueryFormNonExplodedObjectParameter(QueryFormNonExplodedObjectParameter&& other) noexcept = default;
+QueryFormNonExplodedObjectParameter& QueryFormNonExplodedObjectParameter::operator=(const QueryFormNonExplodedObjectParameter& other) = default;
+QueryFormNonExplodedObjectParameter& QueryFormNonExplodedObjectParameter::operator=(QueryFormNonExplodedObjectParameter&& other) noexcept = default;
+QueryFormNonExplodedObjectParameter::~QueryFormNonExplodedObjectParameter() = default;
+
 VJsonObject QueryFormNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    QueryFormNonExplodedObjectParameter();
+    QueryFormNonExplodedObjectParameter(const QueryFormNonExplodedObjectParameter& other);
+    QueryFormNonExplodedObjectParameter(QueryFormNonExplodedObjectParameter&& other) noexcept;
+    QueryFormNonExplodedObjectParameter& operator=(const QueryFormNonExplodedObjectParameter& other);
+    QueryFormNonExplodedObjectParameter& operator=(QueryFormNonExplodedObjectParameter&& other) noexcept;
+    ~QueryFormNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

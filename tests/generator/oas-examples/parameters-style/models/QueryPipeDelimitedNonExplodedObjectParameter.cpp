@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+QueryPipeDelimitedNonExplodedObjectParameter::QueryPipeDelimitedNonExplodedObjectParameter() = default;
+QueryPipeDelimitedNonExplodedObjectParameter::QueryPipeDelimitedNonExplodedObjectParameter(const QueryPipeDelimitedNonExplodedObjectParameter& other) = default;
+QueryPipeDelimitedNonExplodedObjectParameter::QueryPipeDelimitedNonExplodedObjectParameter(QueryPipeDelimitedNonExplodedObjectParameter&& other) noexcept = default;
+QueryPipeDelimitedNonExplodedObjectParameter& QueryPipeDelimitedNonExplodedObjectParameter::operator=(const QueryPipeDelimitedNonExplodedObjectParameter& other) = default;
+QueryPipeDelimitedNonExplodedObjectParameter& QueryPipeDelimitedNonExplodedObjectParameter::operator=(QueryPipeDelimitedNonExplodedObjectParameter&& other) noexcept = default;
+QueryPipeDelimitedNonExplodedObjectParameter::~QueryPipeDelimitedNonExplodedObjectParameter() = default;
+
 VJsonObject QueryPipeDelimitedNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    QueryPipeDelimitedNonExplodedObjectParameter();
+    QueryPipeDelimitedNonExplodedObjectParameter(const QueryPipeDelimitedNonExplodedObjectParameter& other);
+    QueryPipeDelimitedNonExplodedObjectParameter(QueryPipeDelimitedNonExplodedObjectParameter&& other) noexcept;
+    QueryPipeDelimitedNonExplodedObjectParameter& operator=(const QueryPipeDelimitedNonExplodedObjectParameter& other);
+    QueryPipeDelimitedNonExplodedObjectParameter& operator=(QueryPipeDelimitedNonExplodedObjectParameter&& other) noexcept;
+    ~QueryPipeDelimitedNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+QuerySpaceDelimitedNonExplodedObjectParameter::QuerySpaceDelimitedNonExplodedObjectParameter() = default;
+QuerySpaceDelimitedNonExplodedObjectParameter::QuerySpaceDelimitedNonExplodedObjectParameter(const QuerySpaceDelimitedNonExplodedObjectParameter& other) = default;
+QuerySpaceDelimitedNonExplodedObjectParameter::QuerySpaceDelimitedNonExplodedObjectParameter(QuerySpaceDelimitedNonExplodedObjectParameter&& other) noexcept = default;
+QuerySpaceDelimitedNonExplodedObjectParameter& QuerySpaceDelimitedNonExplodedObjectParameter::operator=(const QuerySpaceDelimitedNonExplodedObjectParameter& other) = default;
+QuerySpaceDelimitedNonExplodedObjectParameter& QuerySpaceDelimitedNonExplodedObjectParameter::operator=(QuerySpaceDelimitedNonExplodedObjectParameter&& other) noexcept = default;
+QuerySpaceDelimitedNonExplodedObjectParameter::~QuerySpaceDelimitedNonExplodedObjectParameter() = default;
+
 VJsonObject QuerySpaceDelimitedNonExplodedObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

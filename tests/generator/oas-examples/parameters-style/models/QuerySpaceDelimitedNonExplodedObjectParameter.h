@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    QuerySpaceDelimitedNonExplodedObjectParameter();
+    QuerySpaceDelimitedNonExplodedObjectParameter(const QuerySpaceDelimitedNonExplodedObjectParameter& other);
+    QuerySpaceDelimitedNonExplodedObjectParameter(QuerySpaceDelimitedNonExplodedObjectParameter&& other) noexcept;
+    QuerySpaceDelimitedNonExplodedObjectParameter& operator=(const QuerySpaceDelimitedNonExplodedObjectParameter& other);
+    QuerySpaceDelimitedNonExplodedObjectParameter& operator=(QuerySpaceDelimitedNonExplodedObjectParameter&& other) noexcept;
+    ~QuerySpaceDelimitedNonExplodedObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::ParametersStyle {
 
+QueryStandardObjectParameter::QueryStandardObjectParameter() = default;
+QueryStandardObjectParameter::QueryStandardObjectParameter(const QueryStandardObjectParameter& other) = default;
+QueryStandardObjectParameter::QueryStandardObjectParameter(QueryStandardObjectParameter&& other) noexcept = default;
+QueryStandardObjectParameter& QueryStandardObjectParameter::operator=(const QueryStandardObjectParameter& other) = default;
+QueryStandardObjectParameter& QueryStandardObjectParameter::operator=(QueryStandardObjectParameter&& other) noexcept = default;
+QueryStandardObjectParameter::~QueryStandardObjectParameter() = default;
+
 VJsonObject QueryStandardObjectParameter::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "description", description);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> description;
     std::optional<VString> name;
 
+    QueryStandardObjectParameter();
+    QueryStandardObjectParameter(const QueryStandardObjectParameter& other);
+    QueryStandardObjectParameter(QueryStandardObjectParameter&& other) noexcept;
+    QueryStandardObjectParameter& operator=(const QueryStandardObjectParameter& other);
+    QueryStandardObjectParameter& operator=(QueryStandardObjectParameter&& other) noexcept;
+    ~QueryStandardObjectParameter() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::PetstoreExpanded {
 
+Error::Error() = default;
+Error::Error(const Error& other) = default;
+Error::Error(Error&& other) noexcept = default;
+Error& Error::operator=(const Error& other) = default;
+Error& Error::operator=(Error&& other) noexcept = default;
+Error::~Error() = default;
+
 VJsonObject Error::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "code", code);

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::PetstoreExpanded {
 
+NewPet::NewPet() = default;
+NewPet::NewPet(const NewPet& other) = default;
+NewPet::NewPet(NewPet&& other) noexcept = default;
+NewPet& NewPet::operator=(const NewPet& other) = default;
+NewPet& NewPet::operator=(NewPet&& other) noexcept = default;
+NewPet::~NewPet() = default;
+
 VJsonObject NewPet::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "name", name);

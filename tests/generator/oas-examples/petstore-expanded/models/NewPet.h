@@ -15,6 +15,13 @@ public:
     VString name;
     std::optional<VString> tag;
 
+    NewPet();
+    NewPet(const NewPet& other);
+    NewPet(NewPet&& other) noexcept;
+    NewPet& operator=(const NewPet& other);
+    NewPet& operator=(NewPet&& other) noexcept;
+    ~NewPet() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::PetstoreExpanded {
 
+Pet::Pet() = default;
+Pet::Pet(const Pet& other) = default;
+Pet::Pet(Pet&& other) noexcept = default;
+Pet& Pet::operator=(const Pet& other) = default;
+Pet& Pet::operator=(Pet&& other) noexcept = default;
+Pet::~Pet() = default;
+
 VJsonObject Pet::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "id", id);

@@ -17,6 +17,13 @@ public:
     VString name;
     std::optional<VString> tag;
 
+    Pet();
+    Pet(const Pet& other);
+    Pet(Pet&& other) noexcept;
+    Pet& operator=(const Pet& other);
+    Pet& operator=(Pet&& other) noexcept;
+    ~Pet() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Petstore {
 
+ApiResponse::ApiResponse() = default;
+ApiResponse::ApiResponse(const ApiResponse& other) = default;
+ApiResponse::ApiResponse(ApiResponse&& other) noexcept = default;
+ApiResponse& ApiResponse::operator=(const ApiResponse& other) = default;
+ApiResponse& ApiResponse::operator=(ApiResponse&& other) noexcept = default;
+ApiResponse::~ApiResponse() = default;
+
 VJsonObject ApiResponse::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "code", code);

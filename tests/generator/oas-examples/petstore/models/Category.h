@@ -16,6 +16,13 @@ public:
     std::optional<std::int64_t> id;
     std::optional<VString> name;
 
+    Category();
+    Category(const Category& other);
+    Category(Category&& other) noexcept;
+    Category& operator=(const Category& other);
+    Category& operator=(Category&& other) noexcept;
+    ~Category() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

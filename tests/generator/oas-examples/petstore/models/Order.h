@@ -24,6 +24,13 @@ public:
     // Order Status.
     std::optional<OrderStatus> status;
 
+    Order();
+    Order(const Order& other);
+    Order(Order&& other) noexcept;
+    Order& operator=(const Order& other);
+    Order& operator=(Order&& other) noexcept;
+    ~Order() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Petstore {
 
+Tag::Tag() = default;
+Tag::Tag(const Tag& other) = default;
+Tag::Tag(Tag&& other) noexcept = default;
+Tag& Tag::operator=(const Tag& other) = default;
+Tag& Tag::operator=(Tag&& other) noexcept = default;
+Tag::~Tag() = default;
+
 VJsonObject Tag::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "id", id);

@@ -16,6 +16,13 @@ public:
     std::optional<std::int64_t> id;
     std::optional<VString> name;
 
+    Tag();
+    Tag(const Tag& other);
+    Tag(Tag&& other) noexcept;
+    Tag& operator=(const Tag& other);
+    Tag& operator=(Tag&& other) noexcept;
+    ~Tag() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

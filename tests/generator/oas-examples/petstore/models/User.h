@@ -23,6 +23,13 @@ public:
     std::optional<int> userStatus;
     std::optional<VString> username;
 
+    User();
+    User(const User& other);
+    User(User&& other) noexcept;
+    User& operator=(const User& other);
+    User& operator=(User&& other) noexcept;
+    ~User() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -18,6 +18,13 @@ public:
     std::optional<bool> hunts;
     VString petType = "Cat";
 
+    Cat();
+    Cat(const Cat& other);
+    Cat(Cat&& other) noexcept;
+    Cat& operator=(const Cat& other);
+    Cat& operator=(Cat&& other) noexcept;
+    ~Cat() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

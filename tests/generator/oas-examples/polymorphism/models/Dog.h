@@ -19,6 +19,13 @@ public:
     std::optional<DogAllOf2Breed> breed;
     VString petType = "Dog";
 
+    Dog();
+    Dog(const Dog& other);
+    Dog(Dog&& other) noexcept;
+    Dog& operator=(const Dog& other);
+    Dog& operator=(Dog&& other) noexcept;
+    ~Dog() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+NestedOneOfRefRequest::NestedOneOfRefRequest() = default;
+NestedOneOfRefRequest::NestedOneOfRefRequest(const NestedOneOfRefRequest& other) = default;
+NestedOneOfRefRequest::NestedOneOfRefRequest(NestedOneOfRefRequest&& other) noexcept = default;
+NestedOneOfRefRequest& NestedOneOfRefRequest::operator=(const NestedOneOfRefRequest& other) = default;
+NestedOneOfRefRequest& NestedOneOfRefRequest::operator=(NestedOneOfRefRequest&& other) noexcept = default;
+NestedOneOfRefRequest::~NestedOneOfRefRequest() = default;
+
 VJsonObject NestedOneOfRefRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "config", config);

@@ -14,6 +14,13 @@ class NestedOneOfRefRequest : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VString> config;
 
+    NestedOneOfRefRequest();
+    NestedOneOfRefRequest(const NestedOneOfRefRequest& other);
+    NestedOneOfRefRequest(NestedOneOfRefRequest&& other) noexcept;
+    NestedOneOfRefRequest& operator=(const NestedOneOfRefRequest& other);
+    NestedOneOfRefRequest& operator=(NestedOneOfRefRequest&& other) noexcept;
+    ~NestedOneOfRefRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

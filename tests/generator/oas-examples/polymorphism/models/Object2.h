@@ -16,6 +16,13 @@ public:
     std::optional<VString> c;
     std::optional<VString> d;
 
+    Object2();
+    Object2(const Object2& other);
+    Object2(Object2&& other) noexcept;
+    Object2& operator=(const Object2& other);
+    Object2& operator=(Object2&& other) noexcept;
+    ~Object2() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostAnyOfWithTypeRequest::PostAnyOfWithTypeRequest() = default;
+PostAnyOfWithTypeRequest::PostAnyOfWithTypeRequest(const PostAnyOfWithTypeRequest& other) = default;
+PostAnyOfWithTypeRequest::PostAnyOfWithTypeRequest(PostAnyOfWithTypeRequest&& other) noexcept = default;
+PostAnyOfWithTypeRequest& PostAnyOfWithTypeRequest::operator=(const PostAnyOfWithTypeRequest& other) = default;
+PostAnyOfWithTypeRequest& PostAnyOfWithTypeRequest::operator=(PostAnyOfWithTypeRequest&& other) noexcept = default;
+PostAnyOfWithTypeRequest::~PostAnyOfWithTypeRequest() = default;
+
 VJsonObject PostAnyOfWithTypeRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "event", event);

@@ -14,6 +14,13 @@ class PostAnyOfWithTypeRequest : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VString> event;
 
+    PostAnyOfWithTypeRequest();
+    PostAnyOfWithTypeRequest(const PostAnyOfWithTypeRequest& other);
+    PostAnyOfWithTypeRequest(PostAnyOfWithTypeRequest&& other) noexcept;
+    PostAnyOfWithTypeRequest& operator=(const PostAnyOfWithTypeRequest& other);
+    PostAnyOfWithTypeRequest& operator=(PostAnyOfWithTypeRequest&& other) noexcept;
+    ~PostAnyOfWithTypeRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostAnythingAllOfObjectRequest::PostAnythingAllOfObjectRequest() = default;
+PostAnythingAllOfObjectRequest::PostAnythingAllOfObjectRequest(const PostAnythingAllOfObjectRequest& other) = default;
+PostAnythingAllOfObjectRequest::PostAnythingAllOfObjectRequest(PostAnythingAllOfObjectRequest&& other) noexcept = default;
+PostAnythingAllOfObjectRequest& PostAnythingAllOfObjectRequest::operator=(const PostAnythingAllOfObjectRequest& other) = default;
+PostAnythingAllOfObjectRequest& PostAnythingAllOfObjectRequest::operator=(PostAnythingAllOfObjectRequest&& other) noexcept = default;
+PostAnythingAllOfObjectRequest::~PostAnythingAllOfObjectRequest() = default;
+
 VJsonObject PostAnythingAllOfObjectRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "a", a);

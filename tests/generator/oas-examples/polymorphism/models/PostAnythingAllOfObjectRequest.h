@@ -17,6 +17,13 @@ public:
     std::optional<VString> c;
     std::optional<VString> d;
 
+    PostAnythingAllOfObjectRequest();
+    PostAnythingAllOfObjectRequest(const PostAnythingAllOfObjectRequest& other);
+    PostAnythingAllOfObjectRequest(PostAnythingAllOfObjectRequest&& other) noexcept;
+    PostAnythingAllOfObjectRequest& operator=(const PostAnythingAllOfObjectRequest& other);
+    PostAnythingAllOfObjectRequest& operator=(PostAnythingAllOfObjectRequest&& other) noexcept;
+    ~PostAnythingAllOfObjectRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostAnythingAnyOfObjectRequestAnyOf1::PostAnythingAnyOfObjectRequestAnyOf1() = default;
+PostAnythingAnyOfObjectRequestAnyOf1::PostAnythingAnyOfObjectRequestAnyOf1(const PostAnythingAnyOfObjectRequestAnyOf1& other) = default;
+PostAnythingAnyOfObjectRequestAnyOf1::PostAnythingAnyOfObjectRequestAnyOf1(PostAnythingAnyOfObjectRequestAnyOf1&& other) noexcept = default;
+PostAnythingAnyOfObjectRequestAnyOf1& PostAnythingAnyOfObjectRequestAnyOf1::operator=(const PostAnythingAnyOfObjectRequestAnyOf1& other) = default;
+PostAnythingAnyOfObjectRequestAnyOf1& PostAnythingAnyOfObjectRequestAnyOf1::operator=(PostAnythingAnyOfObjectRequestAnyOf1&& other) noexcept = default;
+PostAnythingAnyOfObjectRequestAnyOf1::~PostAnythingAnyOfObjectRequestAnyOf1() = default;
+
 VJsonObject PostAnythingAnyOfObjectRequestAnyOf1::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "a", a);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> a;
     std::optional<VString> b;
 
+    PostAnythingAnyOfObjectRequestAnyOf1();
+    PostAnythingAnyOfObjectRequestAnyOf1(const PostAnythingAnyOfObjectRequestAnyOf1& other);
+    PostAnythingAnyOfObjectRequestAnyOf1(PostAnythingAnyOfObjectRequestAnyOf1&& other) noexcept;
+    PostAnythingAnyOfObjectRequestAnyOf1& operator=(const PostAnythingAnyOfObjectRequestAnyOf1& other);
+    PostAnythingAnyOfObjectRequestAnyOf1& operator=(PostAnythingAnyOfObjectRequestAnyOf1&& other) noexcept;
+    ~PostAnythingAnyOfObjectRequestAnyOf1() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

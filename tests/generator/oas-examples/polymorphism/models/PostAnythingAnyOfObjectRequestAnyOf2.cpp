@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostAnythingAnyOfObjectRequestAnyOf2::PostAnythingAnyOfObjectRequestAnyOf2() = default;
+PostAnythingAnyOfObjectRequestAnyOf2::PostAnythingAnyOfObjectRequestAnyOf2(const PostAnythingAnyOfObjectRequestAnyOf2& other) = default;
+PostAnythingAnyOfObjectRequestAnyOf2::PostAnythingAnyOfObjectRequestAnyOf2(PostAnythingAnyOfObjectRequestAnyOf2&& other) noexcept = default;
+PostAnythingAnyOfObjectRequestAnyOf2& PostAnythingAnyOfObjectRequestAnyOf2::operator=(const PostAnythingAnyOfObjectRequestAnyOf2& other) = default;
+PostAnythingAnyOfObjectRequestAnyOf2& PostAnythingAnyOfObjectRequestAnyOf2::operator=(PostAnythingAnyOfObjectRequestAnyOf2&& other) noexcept = default;
+PostAnythingAnyOfObjectRequestAnyOf2::~PostAnythingAnyOfObjectRequestAnyOf2() = default;
+
 VJsonObject PostAnythingAnyOfObjectRequestAnyOf2::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "c", c);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> c;
     std::optional<VString> d;
 
+    PostAnythingAnyOfObjectRequestAnyOf2();
+    PostAnythingAnyOfObjectRequestAnyOf2(const PostAnythingAnyOfObjectRequestAnyOf2& other);
+    PostAnythingAnyOfObjectRequestAnyOf2(PostAnythingAnyOfObjectRequestAnyOf2&& other) noexcept;
+    PostAnythingAnyOfObjectRequestAnyOf2& operator=(const PostAnythingAnyOfObjectRequestAnyOf2& other);
+    PostAnythingAnyOfObjectRequestAnyOf2& operator=(PostAnythingAnyOfObjectRequestAnyOf2&& other) noexcept;
+    ~PostAnythingAnyOfObjectRequestAnyOf2() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

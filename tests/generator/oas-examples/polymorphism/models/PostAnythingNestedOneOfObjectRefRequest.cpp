@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostAnythingNestedOneOfObjectRefRequest::PostAnythingNestedOneOfObjectRefRequest() = default;
+PostAnythingNestedOneOfObjectRefRequest::PostAnythingNestedOneOfObjectRefRequest(const PostAnythingNestedOneOfObjectRefRequest& other) = default;
+PostAnythingNestedOneOfObjectRefRequest::PostAnythingNestedOneOfObjectRefRequest(PostAnythingNestedOneOfObjectRefRequest&& other) noexcept = default;
+PostAnythingNestedOneOfObjectRefRequest& PostAnythingNestedOneOfObjectRefRequest::operator=(const PostAnythingNestedOneOfObjectRefRequest& other) = default;
+PostAnythingNestedOneOfObjectRefRequest& PostAnythingNestedOneOfObjectRefRequest::operator=(PostAnythingNestedOneOfObjectRefRequest&& other) noexcept = default;
+PostAnythingNestedOneOfObjectRefRequest::~PostAnythingNestedOneOfObjectRefRequest() = default;
+
 VJsonObject PostAnythingNestedOneOfObjectRefRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "config", config);

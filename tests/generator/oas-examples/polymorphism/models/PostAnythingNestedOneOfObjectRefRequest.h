@@ -14,6 +14,13 @@ class PostAnythingNestedOneOfObjectRefRequest : public VessaOpenApiCommon::VOAIM
 public:
     std::optional<PostAnythingNestedOneOfObjectRefRequestConfig> config;
 
+    PostAnythingNestedOneOfObjectRefRequest();
+    PostAnythingNestedOneOfObjectRefRequest(const PostAnythingNestedOneOfObjectRefRequest& other);
+    PostAnythingNestedOneOfObjectRefRequest(PostAnythingNestedOneOfObjectRefRequest&& other) noexcept;
+    PostAnythingNestedOneOfObjectRefRequest& operator=(const PostAnythingNestedOneOfObjectRefRequest& other);
+    PostAnythingNestedOneOfObjectRefRequest& operator=(PostAnythingNestedOneOfObjectRefRequest&& other) noexcept;
+    ~PostAnythingNestedOneOfObjectRefRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostAnythingNestedOneOfObjectWithNestedOneOfRequest::PostAnythingNestedOneOfObjectWithNestedOneOfRequest() = default;
+PostAnythingNestedOneOfObjectWithNestedOneOfRequest::PostAnythingNestedOneOfObjectWithNestedOneOfRequest(const PostAnythingNestedOneOfObjectWithNestedOneOfRequest& other) = default;
+PostAnythingNestedOneOfObjectWithNestedOneOfRequest::PostAnythingNestedOneOfObjectWithNestedOneOfRequest(PostAnythingNestedOneOfObjectWithNestedOneOfRequest&& other) noexcept = default;
+PostAnythingNestedOneOfObjectWithNestedOneOfRequest& PostAnythingNestedOneOfObjectWithNestedOneOfRequest::operator=(const PostAnythingNestedOneOfObjectWithNestedOneOfRequest& other) = default;
+PostAnythingNestedOneOfObjectWithNestedOneOfRequest& PostAnythingNestedOneOfObjectWithNestedOneOfRequest::operator=(PostAnythingNestedOneOfObjectWithNestedOneOfRequest&& other) noexcept = default;
+PostAnythingNestedOneOfObjectWithNestedOneOfRequest::~PostAnythingNestedOneOfObjectWithNestedOneOfRequest() = default;
+
 VJsonObject PostAnythingNestedOneOfObjectWithNestedOneOfRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "config", config);

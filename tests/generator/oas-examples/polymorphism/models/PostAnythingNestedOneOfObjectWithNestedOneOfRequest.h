@@ -14,6 +14,13 @@ class PostAnythingNestedOneOfObjectWithNestedOneOfRequest : public VessaOpenApiC
 public:
     std::optional<PostAnythingNestedOneOfObjectWithNestedOneOfRequestConfig> config;
 
+    PostAnythingNestedOneOfObjectWithNestedOneOfRequest();
+    PostAnythingNestedOneOfObjectWithNestedOneOfRequest(const PostAnythingNestedOneOfObjectWithNestedOneOfRequest& other);
+    PostAnythingNestedOneOfObjectWithNestedOneOfRequest(PostAnythingNestedOneOfObjectWithNestedOneOfRequest&& other) noexcept;
+    PostAnythingNestedOneOfObjectWithNestedOneOfRequest& operator=(const PostAnythingNestedOneOfObjectWithNestedOneOfRequest& other);
+    PostAnythingNestedOneOfObjectWithNestedOneOfRequest& operator=(PostAnythingNestedOneOfObjectWithNestedOneOfRequest&& other) noexcept;
+    ~PostAnythingNestedOneOfObjectWithNestedOneOfRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

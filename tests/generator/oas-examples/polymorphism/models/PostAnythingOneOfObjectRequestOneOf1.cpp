@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostAnythingOneOfObjectRequestOneOf1::PostAnythingOneOfObjectRequestOneOf1() = default;
+PostAnythingOneOfObjectRequestOneOf1::PostAnythingOneOfObjectRequestOneOf1(const PostAnythingOneOfObjectRequestOneOf1& other) = default;
+PostAnythingOneOfObjectRequestOneOf1::PostAnythingOneOfObjectRequestOneOf1(PostAnythingOneOfObjectRequestOneOf1&& other) noexcept = default;
+PostAnythingOneOfObjectRequestOneOf1& PostAnythingOneOfObjectRequestOneOf1::operator=(const PostAnythingOneOfObjectRequestOneOf1& other) = default;
+PostAnythingOneOfObjectRequestOneOf1& PostAnythingOneOfObjectRequestOneOf1::operator=(PostAnythingOneOfObjectRequestOneOf1&& other) noexcept = default;
+PostAnythingOneOfObjectRequestOneOf1::~PostAnythingOneOfObjectRequestOneOf1() = default;
+
 VJsonObject PostAnythingOneOfObjectRequestOneOf1::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "a", a);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> a;
     std::optional<VString> b;
 
+    PostAnythingOneOfObjectRequestOneOf1();
+    PostAnythingOneOfObjectRequestOneOf1(const PostAnythingOneOfObjectRequestOneOf1& other);
+    PostAnythingOneOfObjectRequestOneOf1(PostAnythingOneOfObjectRequestOneOf1&& other) noexcept;
+    PostAnythingOneOfObjectRequestOneOf1& operator=(const PostAnythingOneOfObjectRequestOneOf1& other);
+    PostAnythingOneOfObjectRequestOneOf1& operator=(PostAnythingOneOfObjectRequestOneOf1&& other) noexcept;
+    ~PostAnythingOneOfObjectRequestOneOf1() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

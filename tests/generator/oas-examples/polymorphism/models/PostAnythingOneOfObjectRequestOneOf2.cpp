@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostAnythingOneOfObjectRequestOneOf2::PostAnythingOneOfObjectRequestOneOf2() = default;
+PostAnythingOneOfObjectRequestOneOf2::PostAnythingOneOfObjectRequestOneOf2(const PostAnythingOneOfObjectRequestOneOf2& other) = default;
+PostAnythingOneOfObjectRequestOneOf2::PostAnythingOneOfObjectRequestOneOf2(PostAnythingOneOfObjectRequestOneOf2&& other) noexcept = default;
+PostAnythingOneOfObjectRequestOneOf2& PostAnythingOneOfObjectRequestOneOf2::operator=(const PostAnythingOneOfObjectRequestOneOf2& other) = default;
+PostAnythingOneOfObjectRequestOneOf2& PostAnythingOneOfObjectRequestOneOf2::operator=(PostAnythingOneOfObjectRequestOneOf2&& other) noexcept = default;
+PostAnythingOneOfObjectRequestOneOf2::~PostAnythingOneOfObjectRequestOneOf2() = default;
+
 VJsonObject PostAnythingOneOfObjectRequestOneOf2::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "c", c);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> c;
     std::optional<VString> d;
 
+    PostAnythingOneOfObjectRequestOneOf2();
+    PostAnythingOneOfObjectRequestOneOf2(const PostAnythingOneOfObjectRequestOneOf2& other);
+    PostAnythingOneOfObjectRequestOneOf2(PostAnythingOneOfObjectRequestOneOf2&& other) noexcept;
+    PostAnythingOneOfObjectRequestOneOf2& operator=(const PostAnythingOneOfObjectRequestOneOf2& other);
+    PostAnythingOneOfObjectRequestOneOf2& operator=(PostAnythingOneOfObjectRequestOneOf2&& other) noexcept;
+    ~PostAnythingOneOfObjectRequestOneOf2() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

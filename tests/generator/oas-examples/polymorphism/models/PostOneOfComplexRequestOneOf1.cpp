@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf1::PostOneOfComplexRequestOneOf1() = default;
+PostOneOfComplexRequestOneOf1::PostOneOfComplexRequestOneOf1(const PostOneOfComplexRequestOneOf1& other) = default;
+PostOneOfComplexRequestOneOf1::PostOneOfComplexRequestOneOf1(PostOneOfComplexRequestOneOf1&& other) noexcept = default;
+PostOneOfComplexRequestOneOf1& PostOneOfComplexRequestOneOf1::operator=(const PostOneOfComplexRequestOneOf1& other) = default;
+PostOneOfComplexRequestOneOf1& PostOneOfComplexRequestOneOf1::operator=(PostOneOfComplexRequestOneOf1&& other) noexcept = default;
+PostOneOfComplexRequestOneOf1::~PostOneOfComplexRequestOneOf1() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf1::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "exemption", exemption);

@@ -22,6 +22,13 @@ public:
     std::optional<PostOneOfComplexRequestOneOf1Registration> registration;
     VString regulatoryBody;
 
+    PostOneOfComplexRequestOneOf1();
+    PostOneOfComplexRequestOneOf1(const PostOneOfComplexRequestOneOf1& other);
+    PostOneOfComplexRequestOneOf1(PostOneOfComplexRequestOneOf1&& other) noexcept;
+    PostOneOfComplexRequestOneOf1& operator=(const PostOneOfComplexRequestOneOf1& other);
+    PostOneOfComplexRequestOneOf1& operator=(PostOneOfComplexRequestOneOf1&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf1() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf1Exemption::PostOneOfComplexRequestOneOf1Exemption() = default;
+PostOneOfComplexRequestOneOf1Exemption::PostOneOfComplexRequestOneOf1Exemption(const PostOneOfComplexRequestOneOf1Exemption& other) = default;
+PostOneOfComplexRequestOneOf1Exemption::PostOneOfComplexRequestOneOf1Exemption(PostOneOfComplexRequestOneOf1Exemption&& other) noexcept = default;
+PostOneOfComplexRequestOneOf1Exemption& PostOneOfComplexRequestOneOf1Exemption::operator=(const PostOneOfComplexRequestOneOf1Exemption& other) = default;
+PostOneOfComplexRequestOneOf1Exemption& PostOneOfComplexRequestOneOf1Exemption::operator=(PostOneOfComplexRequestOneOf1Exemption&& other) noexcept = default;
+PostOneOfComplexRequestOneOf1Exemption::~PostOneOfComplexRequestOneOf1Exemption() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf1Exemption::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "email", email);

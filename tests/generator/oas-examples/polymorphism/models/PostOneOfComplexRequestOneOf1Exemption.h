@@ -19,6 +19,13 @@ public:
     PostOneOfComplexRequestOneOf1ExemptionReason reason;
     PostOneOfComplexRequestOneOf1ExemptionRegistrationOwnership registrationOwnership;
 
+    PostOneOfComplexRequestOneOf1Exemption();
+    PostOneOfComplexRequestOneOf1Exemption(const PostOneOfComplexRequestOneOf1Exemption& other);
+    PostOneOfComplexRequestOneOf1Exemption(PostOneOfComplexRequestOneOf1Exemption&& other) noexcept;
+    PostOneOfComplexRequestOneOf1Exemption& operator=(const PostOneOfComplexRequestOneOf1Exemption& other);
+    PostOneOfComplexRequestOneOf1Exemption& operator=(PostOneOfComplexRequestOneOf1Exemption&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf1Exemption() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf1Registration::PostOneOfComplexRequestOneOf1Registration() = default;
+PostOneOfComplexRequestOneOf1Registration::PostOneOfComplexRequestOneOf1Registration(const PostOneOfComplexRequestOneOf1Registration& other) = default;
+PostOneOfComplexRequestOneOf1Registration::PostOneOfComplexRequestOneOf1Registration(PostOneOfComplexRequestOneOf1Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf1Registration& PostOneOfComplexRequestOneOf1Registration::operator=(const PostOneOfComplexRequestOneOf1Registration& other) = default;
+PostOneOfComplexRequestOneOf1Registration& PostOneOfComplexRequestOneOf1Registration::operator=(PostOneOfComplexRequestOneOf1Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf1Registration::~PostOneOfComplexRequestOneOf1Registration() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf1Registration::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "email", email);

@@ -18,6 +18,13 @@ public:
     VString permitNumber;
     PostOneOfComplexRequestOneOf1RegistrationRegistrationOwnership registrationOwnership;
 
+    PostOneOfComplexRequestOneOf1Registration();
+    PostOneOfComplexRequestOneOf1Registration(const PostOneOfComplexRequestOneOf1Registration& other);
+    PostOneOfComplexRequestOneOf1Registration(PostOneOfComplexRequestOneOf1Registration&& other) noexcept;
+    PostOneOfComplexRequestOneOf1Registration& operator=(const PostOneOfComplexRequestOneOf1Registration& other);
+    PostOneOfComplexRequestOneOf1Registration& operator=(PostOneOfComplexRequestOneOf1Registration&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf1Registration() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

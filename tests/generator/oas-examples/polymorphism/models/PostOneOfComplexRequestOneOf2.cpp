@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf2::PostOneOfComplexRequestOneOf2() = default;
+PostOneOfComplexRequestOneOf2::PostOneOfComplexRequestOneOf2(const PostOneOfComplexRequestOneOf2& other) = default;
+PostOneOfComplexRequestOneOf2::PostOneOfComplexRequestOneOf2(PostOneOfComplexRequestOneOf2&& other) noexcept = default;
+PostOneOfComplexRequestOneOf2& PostOneOfComplexRequestOneOf2::operator=(const PostOneOfComplexRequestOneOf2& other) = default;
+PostOneOfComplexRequestOneOf2& PostOneOfComplexRequestOneOf2::operator=(PostOneOfComplexRequestOneOf2&& other) noexcept = default;
+PostOneOfComplexRequestOneOf2::~PostOneOfComplexRequestOneOf2() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf2::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "exemption", exemption);

@@ -22,6 +22,13 @@ public:
     std::optional<PostOneOfComplexRequestOneOf2Registration> registration;
     VString regulatoryBody;
 
+    PostOneOfComplexRequestOneOf2();
+    PostOneOfComplexRequestOneOf2(const PostOneOfComplexRequestOneOf2& other);
+    PostOneOfComplexRequestOneOf2(PostOneOfComplexRequestOneOf2&& other) noexcept;
+    PostOneOfComplexRequestOneOf2& operator=(const PostOneOfComplexRequestOneOf2& other);
+    PostOneOfComplexRequestOneOf2& operator=(PostOneOfComplexRequestOneOf2&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf2() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

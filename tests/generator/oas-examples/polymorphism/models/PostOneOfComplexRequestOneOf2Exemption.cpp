@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf2Exemption::PostOneOfComplexRequestOneOf2Exemption() = default;
+PostOneOfComplexRequestOneOf2Exemption::PostOneOfComplexRequestOneOf2Exemption(const PostOneOfComplexRequestOneOf2Exemption& other) = default;
+PostOneOfComplexRequestOneOf2Exemption::PostOneOfComplexRequestOneOf2Exemption(PostOneOfComplexRequestOneOf2Exemption&& other) noexcept = default;
+PostOneOfComplexRequestOneOf2Exemption& PostOneOfComplexRequestOneOf2Exemption::operator=(const PostOneOfComplexRequestOneOf2Exemption& other) = default;
+PostOneOfComplexRequestOneOf2Exemption& PostOneOfComplexRequestOneOf2Exemption::operator=(PostOneOfComplexRequestOneOf2Exemption&& other) noexcept = default;
+PostOneOfComplexRequestOneOf2Exemption::~PostOneOfComplexRequestOneOf2Exemption() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf2Exemption::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "attestation_exemption_claim", attestationExemptionClaim);

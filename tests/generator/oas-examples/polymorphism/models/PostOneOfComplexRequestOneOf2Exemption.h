@@ -17,6 +17,13 @@ public:
     PostOneOfComplexRequestOneOf2ExemptionExemptionReason exemptionReason;
     VString fullName;
 
+    PostOneOfComplexRequestOneOf2Exemption();
+    PostOneOfComplexRequestOneOf2Exemption(const PostOneOfComplexRequestOneOf2Exemption& other);
+    PostOneOfComplexRequestOneOf2Exemption(PostOneOfComplexRequestOneOf2Exemption&& other) noexcept;
+    PostOneOfComplexRequestOneOf2Exemption& operator=(const PostOneOfComplexRequestOneOf2Exemption& other);
+    PostOneOfComplexRequestOneOf2Exemption& operator=(PostOneOfComplexRequestOneOf2Exemption&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf2Exemption() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf2Registration::PostOneOfComplexRequestOneOf2Registration() = default;
+PostOneOfComplexRequestOneOf2Registration::PostOneOfComplexRequestOneOf2Registration(const PostOneOfComplexRequestOneOf2Registration& other) = default;
+PostOneOfComplexRequestOneOf2Registration::PostOneOfComplexRequestOneOf2Registration(PostOneOfComplexRequestOneOf2Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf2Registration& PostOneOfComplexRequestOneOf2Registration::operator=(const PostOneOfComplexRequestOneOf2Registration& other) = default;
+PostOneOfComplexRequestOneOf2Registration& PostOneOfComplexRequestOneOf2Registration::operator=(PostOneOfComplexRequestOneOf2Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf2Registration::~PostOneOfComplexRequestOneOf2Registration() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf2Registration::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "attestation_existing_registration", attestationExistingRegistration);

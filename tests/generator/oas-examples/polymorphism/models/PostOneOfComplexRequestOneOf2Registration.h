@@ -17,6 +17,13 @@ public:
     VString listingAddress;
     VString permitNumber;
 
+    PostOneOfComplexRequestOneOf2Registration();
+    PostOneOfComplexRequestOneOf2Registration(const PostOneOfComplexRequestOneOf2Registration& other);
+    PostOneOfComplexRequestOneOf2Registration(PostOneOfComplexRequestOneOf2Registration&& other) noexcept;
+    PostOneOfComplexRequestOneOf2Registration& operator=(const PostOneOfComplexRequestOneOf2Registration& other);
+    PostOneOfComplexRequestOneOf2Registration& operator=(PostOneOfComplexRequestOneOf2Registration&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf2Registration() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

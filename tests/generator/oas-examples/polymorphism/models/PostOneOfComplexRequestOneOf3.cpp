@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf3::PostOneOfComplexRequestOneOf3() = default;
+PostOneOfComplexRequestOneOf3::PostOneOfComplexRequestOneOf3(const PostOneOfComplexRequestOneOf3& other) = default;
+PostOneOfComplexRequestOneOf3::PostOneOfComplexRequestOneOf3(PostOneOfComplexRequestOneOf3&& other) noexcept = default;
+PostOneOfComplexRequestOneOf3& PostOneOfComplexRequestOneOf3::operator=(const PostOneOfComplexRequestOneOf3& other) = default;
+PostOneOfComplexRequestOneOf3& PostOneOfComplexRequestOneOf3::operator=(PostOneOfComplexRequestOneOf3&& other) noexcept = default;
+PostOneOfComplexRequestOneOf3::~PostOneOfComplexRequestOneOf3() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf3::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "exemption", exemption);

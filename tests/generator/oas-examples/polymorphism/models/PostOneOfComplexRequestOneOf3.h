@@ -22,6 +22,13 @@ public:
     std::optional<PostOneOfComplexRequestOneOf3Registration> registration;
     VString regulatoryBody;
 
+    PostOneOfComplexRequestOneOf3();
+    PostOneOfComplexRequestOneOf3(const PostOneOfComplexRequestOneOf3& other);
+    PostOneOfComplexRequestOneOf3(PostOneOfComplexRequestOneOf3&& other) noexcept;
+    PostOneOfComplexRequestOneOf3& operator=(const PostOneOfComplexRequestOneOf3& other);
+    PostOneOfComplexRequestOneOf3& operator=(PostOneOfComplexRequestOneOf3&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf3() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf3Exemption::PostOneOfComplexRequestOneOf3Exemption() = default;
+PostOneOfComplexRequestOneOf3Exemption::PostOneOfComplexRequestOneOf3Exemption(const PostOneOfComplexRequestOneOf3Exemption& other) = default;
+PostOneOfComplexRequestOneOf3Exemption::PostOneOfComplexRequestOneOf3Exemption(PostOneOfComplexRequestOneOf3Exemption&& other) noexcept = default;
+PostOneOfComplexRequestOneOf3Exemption& PostOneOfComplexRequestOneOf3Exemption::operator=(const PostOneOfComplexRequestOneOf3Exemption& other) = default;
+PostOneOfComplexRequestOneOf3Exemption& PostOneOfComplexRequestOneOf3Exemption::operator=(PostOneOfComplexRequestOneOf3Exemption&& other) noexcept = default;
+PostOneOfComplexRequestOneOf3Exemption::~PostOneOfComplexRequestOneOf3Exemption() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf3Exemption::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "attestation", attestation);

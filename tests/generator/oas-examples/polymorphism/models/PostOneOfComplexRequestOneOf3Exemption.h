@@ -16,6 +16,13 @@ public:
     PostOneOfComplexRequestOneOf3ExemptionExemptionReason exemptionReason;
     VString listingAddress;
 
+    PostOneOfComplexRequestOneOf3Exemption();
+    PostOneOfComplexRequestOneOf3Exemption(const PostOneOfComplexRequestOneOf3Exemption& other);
+    PostOneOfComplexRequestOneOf3Exemption(PostOneOfComplexRequestOneOf3Exemption&& other) noexcept;
+    PostOneOfComplexRequestOneOf3Exemption& operator=(const PostOneOfComplexRequestOneOf3Exemption& other);
+    PostOneOfComplexRequestOneOf3Exemption& operator=(PostOneOfComplexRequestOneOf3Exemption&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf3Exemption() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

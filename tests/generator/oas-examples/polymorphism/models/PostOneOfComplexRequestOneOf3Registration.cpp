@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf3Registration::PostOneOfComplexRequestOneOf3Registration() = default;
+PostOneOfComplexRequestOneOf3Registration::PostOneOfComplexRequestOneOf3Registration(const PostOneOfComplexRequestOneOf3Registration& other) = default;
+PostOneOfComplexRequestOneOf3Registration::PostOneOfComplexRequestOneOf3Registration(PostOneOfComplexRequestOneOf3Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf3Registration& PostOneOfComplexRequestOneOf3Registration::operator=(const PostOneOfComplexRequestOneOf3Registration& other) = default;
+PostOneOfComplexRequestOneOf3Registration& PostOneOfComplexRequestOneOf3Registration::operator=(PostOneOfComplexRequestOneOf3Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf3Registration::~PostOneOfComplexRequestOneOf3Registration() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf3Registration::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "attestation", attestation);

@@ -16,6 +16,13 @@ public:
     VString listingAddress;
     VString permitNumber;
 
+    PostOneOfComplexRequestOneOf3Registration();
+    PostOneOfComplexRequestOneOf3Registration(const PostOneOfComplexRequestOneOf3Registration& other);
+    PostOneOfComplexRequestOneOf3Registration(PostOneOfComplexRequestOneOf3Registration&& other) noexcept;
+    PostOneOfComplexRequestOneOf3Registration& operator=(const PostOneOfComplexRequestOneOf3Registration& other);
+    PostOneOfComplexRequestOneOf3Registration& operator=(PostOneOfComplexRequestOneOf3Registration&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf3Registration() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

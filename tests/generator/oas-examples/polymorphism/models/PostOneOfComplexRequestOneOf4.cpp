@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf4::PostOneOfComplexRequestOneOf4() = default;
+PostOneOfComplexRequestOneOf4::PostOneOfComplexRequestOneOf4(const PostOneOfComplexRequestOneOf4& other) = default;
+PostOneOfComplexRequestOneOf4::PostOneOfComplexRequestOneOf4(PostOneOfComplexRequestOneOf4&& other) noexcept = default;
+PostOneOfComplexRequestOneOf4& PostOneOfComplexRequestOneOf4::operator=(const PostOneOfComplexRequestOneOf4& other) = default;
+PostOneOfComplexRequestOneOf4& PostOneOfComplexRequestOneOf4::operator=(PostOneOfComplexRequestOneOf4&& other) noexcept = default;
+PostOneOfComplexRequestOneOf4::~PostOneOfComplexRequestOneOf4() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf4::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "exemption", exemption);

@@ -22,6 +22,13 @@ public:
     std::optional<PostOneOfComplexRequestOneOf4Registration> registration;
     VString regulatoryBody;
 
+    PostOneOfComplexRequestOneOf4();
+    PostOneOfComplexRequestOneOf4(const PostOneOfComplexRequestOneOf4& other);
+    PostOneOfComplexRequestOneOf4(PostOneOfComplexRequestOneOf4&& other) noexcept;
+    PostOneOfComplexRequestOneOf4& operator=(const PostOneOfComplexRequestOneOf4& other);
+    PostOneOfComplexRequestOneOf4& operator=(PostOneOfComplexRequestOneOf4&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf4() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf4Exemption::PostOneOfComplexRequestOneOf4Exemption() = default;
+PostOneOfComplexRequestOneOf4Exemption::PostOneOfComplexRequestOneOf4Exemption(const PostOneOfComplexRequestOneOf4Exemption& other) = default;
+PostOneOfComplexRequestOneOf4Exemption::PostOneOfComplexRequestOneOf4Exemption(PostOneOfComplexRequestOneOf4Exemption&& other) noexcept = default;
+PostOneOfComplexRequestOneOf4Exemption& PostOneOfComplexRequestOneOf4Exemption::operator=(const PostOneOfComplexRequestOneOf4Exemption& other) = default;
+PostOneOfComplexRequestOneOf4Exemption& PostOneOfComplexRequestOneOf4Exemption::operator=(PostOneOfComplexRequestOneOf4Exemption&& other) noexcept = default;
+PostOneOfComplexRequestOneOf4Exemption::~PostOneOfComplexRequestOneOf4Exemption() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf4Exemption::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "email", email);

@@ -19,6 +19,13 @@ public:
     PostOneOfComplexRequestOneOf4ExemptionReason reason;
     PostOneOfComplexRequestOneOf4ExemptionRegistrationOwnership registrationOwnership;
 
+    PostOneOfComplexRequestOneOf4Exemption();
+    PostOneOfComplexRequestOneOf4Exemption(const PostOneOfComplexRequestOneOf4Exemption& other);
+    PostOneOfComplexRequestOneOf4Exemption(PostOneOfComplexRequestOneOf4Exemption&& other) noexcept;
+    PostOneOfComplexRequestOneOf4Exemption& operator=(const PostOneOfComplexRequestOneOf4Exemption& other);
+    PostOneOfComplexRequestOneOf4Exemption& operator=(PostOneOfComplexRequestOneOf4Exemption&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf4Exemption() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf4Registration::PostOneOfComplexRequestOneOf4Registration() = default;
+PostOneOfComplexRequestOneOf4Registration::PostOneOfComplexRequestOneOf4Registration(const PostOneOfComplexRequestOneOf4Registration& other) = default;
+PostOneOfComplexRequestOneOf4Registration::PostOneOfComplexRequestOneOf4Registration(PostOneOfComplexRequestOneOf4Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf4Registration& PostOneOfComplexRequestOneOf4Registration::operator=(const PostOneOfComplexRequestOneOf4Registration& other) = default;
+PostOneOfComplexRequestOneOf4Registration& PostOneOfComplexRequestOneOf4Registration::operator=(PostOneOfComplexRequestOneOf4Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf4Registration::~PostOneOfComplexRequestOneOf4Registration() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf4Registration::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "email", email);

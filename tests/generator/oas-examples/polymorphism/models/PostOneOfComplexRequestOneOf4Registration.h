@@ -16,6 +16,13 @@ public:
     VString permitNumber;
     VString registrationOwnership;
 
+    PostOneOfComplexRequestOneOf4Registration();
+    PostOneOfComplexRequestOneOf4Registration(const PostOneOfComplexRequestOneOf4Registration& other);
+    PostOneOfComplexRequestOneOf4Registration(PostOneOfComplexRequestOneOf4Registration&& other) noexcept;
+    PostOneOfComplexRequestOneOf4Registration& operator=(const PostOneOfComplexRequestOneOf4Registration& other);
+    PostOneOfComplexRequestOneOf4Registration& operator=(PostOneOfComplexRequestOneOf4Registration&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf4Registration() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf5::PostOneOfComplexRequestOneOf5() = default;
+PostOneOfComplexRequestOneOf5::PostOneOfComplexRequestOneOf5(const PostOneOfComplexRequestOneOf5& other) = default;
+PostOneOfComplexRequestOneOf5::PostOneOfComplexRequestOneOf5(PostOneOfComplexRequestOneOf5&& other) noexcept = default;
+PostOneOfComplexRequestOneOf5& PostOneOfComplexRequestOneOf5::operator=(const PostOneOfComplexRequestOneOf5& other) = default;
+PostOneOfComplexRequestOneOf5& PostOneOfComplexRequestOneOf5::operator=(PostOneOfComplexRequestOneOf5&& other) noexcept = default;
+PostOneOfComplexRequestOneOf5::~PostOneOfComplexRequestOneOf5() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf5::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "listing_id", listingId);

@@ -19,6 +19,13 @@ public:
     PostOneOfComplexRequestOneOf5Registration registration;
     VString regulatoryBody;
 
+    PostOneOfComplexRequestOneOf5();
+    PostOneOfComplexRequestOneOf5(const PostOneOfComplexRequestOneOf5& other);
+    PostOneOfComplexRequestOneOf5(PostOneOfComplexRequestOneOf5&& other) noexcept;
+    PostOneOfComplexRequestOneOf5& operator=(const PostOneOfComplexRequestOneOf5& other);
+    PostOneOfComplexRequestOneOf5& operator=(PostOneOfComplexRequestOneOf5&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf5() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

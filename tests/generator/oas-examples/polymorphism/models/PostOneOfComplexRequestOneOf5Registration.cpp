@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf5Registration::PostOneOfComplexRequestOneOf5Registration() = default;
+PostOneOfComplexRequestOneOf5Registration::PostOneOfComplexRequestOneOf5Registration(const PostOneOfComplexRequestOneOf5Registration& other) = default;
+PostOneOfComplexRequestOneOf5Registration::PostOneOfComplexRequestOneOf5Registration(PostOneOfComplexRequestOneOf5Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf5Registration& PostOneOfComplexRequestOneOf5Registration::operator=(const PostOneOfComplexRequestOneOf5Registration& other) = default;
+PostOneOfComplexRequestOneOf5Registration& PostOneOfComplexRequestOneOf5Registration::operator=(PostOneOfComplexRequestOneOf5Registration&& other) noexcept = default;
+PostOneOfComplexRequestOneOf5Registration::~PostOneOfComplexRequestOneOf5Registration() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf5Registration::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "permit_number", permitNumber);

@@ -12,6 +12,13 @@ class PostOneOfComplexRequestOneOf5Registration : public VessaOpenApiCommon::VOA
 public:
     VString permitNumber;
 
+    PostOneOfComplexRequestOneOf5Registration();
+    PostOneOfComplexRequestOneOf5Registration(const PostOneOfComplexRequestOneOf5Registration& other);
+    PostOneOfComplexRequestOneOf5Registration(PostOneOfComplexRequestOneOf5Registration&& other) noexcept;
+    PostOneOfComplexRequestOneOf5Registration& operator=(const PostOneOfComplexRequestOneOf5Registration& other);
+    PostOneOfComplexRequestOneOf5Registration& operator=(PostOneOfComplexRequestOneOf5Registration&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf5Registration() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

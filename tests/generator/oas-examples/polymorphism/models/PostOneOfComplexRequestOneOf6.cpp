@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf6::PostOneOfComplexRequestOneOf6() = default;
+PostOneOfComplexRequestOneOf6::PostOneOfComplexRequestOneOf6(const PostOneOfComplexRequestOneOf6& other) = default;
+PostOneOfComplexRequestOneOf6::PostOneOfComplexRequestOneOf6(PostOneOfComplexRequestOneOf6&& other) noexcept = default;
+PostOneOfComplexRequestOneOf6& PostOneOfComplexRequestOneOf6::operator=(const PostOneOfComplexRequestOneOf6& other) = default;
+PostOneOfComplexRequestOneOf6& PostOneOfComplexRequestOneOf6::operator=(PostOneOfComplexRequestOneOf6&& other) noexcept = default;
+PostOneOfComplexRequestOneOf6::~PostOneOfComplexRequestOneOf6() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf6::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "affiliation", affiliation);

@@ -19,6 +19,13 @@ public:
     std::int64_t listingId = 0;
     VString regulatoryBody;
 
+    PostOneOfComplexRequestOneOf6();
+    PostOneOfComplexRequestOneOf6(const PostOneOfComplexRequestOneOf6& other);
+    PostOneOfComplexRequestOneOf6(PostOneOfComplexRequestOneOf6&& other) noexcept;
+    PostOneOfComplexRequestOneOf6& operator=(const PostOneOfComplexRequestOneOf6& other);
+    PostOneOfComplexRequestOneOf6& operator=(PostOneOfComplexRequestOneOf6&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf6() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

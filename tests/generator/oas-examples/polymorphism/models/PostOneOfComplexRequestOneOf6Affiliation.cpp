@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf6Affiliation::PostOneOfComplexRequestOneOf6Affiliation() = default;
+PostOneOfComplexRequestOneOf6Affiliation::PostOneOfComplexRequestOneOf6Affiliation(const PostOneOfComplexRequestOneOf6Affiliation& other) = default;
+PostOneOfComplexRequestOneOf6Affiliation::PostOneOfComplexRequestOneOf6Affiliation(PostOneOfComplexRequestOneOf6Affiliation&& other) noexcept = default;
+PostOneOfComplexRequestOneOf6Affiliation& PostOneOfComplexRequestOneOf6Affiliation::operator=(const PostOneOfComplexRequestOneOf6Affiliation& other) = default;
+PostOneOfComplexRequestOneOf6Affiliation& PostOneOfComplexRequestOneOf6Affiliation::operator=(PostOneOfComplexRequestOneOf6Affiliation&& other) noexcept = default;
+PostOneOfComplexRequestOneOf6Affiliation::~PostOneOfComplexRequestOneOf6Affiliation() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf6Affiliation::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "attestation_entrepreneur", attestationEntrepreneur);

@@ -13,6 +13,13 @@ public:
     bool attestationEntrepreneur = false;
     VString listingAddress;
 
+    PostOneOfComplexRequestOneOf6Affiliation();
+    PostOneOfComplexRequestOneOf6Affiliation(const PostOneOfComplexRequestOneOf6Affiliation& other);
+    PostOneOfComplexRequestOneOf6Affiliation(PostOneOfComplexRequestOneOf6Affiliation&& other) noexcept;
+    PostOneOfComplexRequestOneOf6Affiliation& operator=(const PostOneOfComplexRequestOneOf6Affiliation& other);
+    PostOneOfComplexRequestOneOf6Affiliation& operator=(PostOneOfComplexRequestOneOf6Affiliation&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf6Affiliation() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

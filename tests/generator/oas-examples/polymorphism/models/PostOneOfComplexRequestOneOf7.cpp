@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf7::PostOneOfComplexRequestOneOf7() = default;
+PostOneOfComplexRequestOneOf7::PostOneOfComplexRequestOneOf7(const PostOneOfComplexRequestOneOf7& other) = default;
+PostOneOfComplexRequestOneOf7::PostOneOfComplexRequestOneOf7(PostOneOfComplexRequestOneOf7&& other) noexcept = default;
+PostOneOfComplexRequestOneOf7& PostOneOfComplexRequestOneOf7::operator=(const PostOneOfComplexRequestOneOf7& other) = default;
+PostOneOfComplexRequestOneOf7& PostOneOfComplexRequestOneOf7::operator=(PostOneOfComplexRequestOneOf7&& other) noexcept = default;
+PostOneOfComplexRequestOneOf7::~PostOneOfComplexRequestOneOf7() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf7::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "categorization", categorization);

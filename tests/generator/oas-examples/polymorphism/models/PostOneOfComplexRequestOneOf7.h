@@ -19,6 +19,13 @@ public:
     std::int64_t listingId = 0;
     VString regulatoryBody;
 
+    PostOneOfComplexRequestOneOf7();
+    PostOneOfComplexRequestOneOf7(const PostOneOfComplexRequestOneOf7& other);
+    PostOneOfComplexRequestOneOf7(PostOneOfComplexRequestOneOf7&& other) noexcept;
+    PostOneOfComplexRequestOneOf7& operator=(const PostOneOfComplexRequestOneOf7& other);
+    PostOneOfComplexRequestOneOf7& operator=(PostOneOfComplexRequestOneOf7&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf7() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfComplexRequestOneOf7Categorization::PostOneOfComplexRequestOneOf7Categorization() = default;
+PostOneOfComplexRequestOneOf7Categorization::PostOneOfComplexRequestOneOf7Categorization(const PostOneOfComplexRequestOneOf7Categorization& other) = default;
+PostOneOfComplexRequestOneOf7Categorization::PostOneOfComplexRequestOneOf7Categorization(PostOneOfComplexRequestOneOf7Categorization&& other) noexcept = default;
+PostOneOfComplexRequestOneOf7Categorization& PostOneOfComplexRequestOneOf7Categorization::operator=(const PostOneOfComplexRequestOneOf7Categorization& other) = default;
+PostOneOfComplexRequestOneOf7Categorization& PostOneOfComplexRequestOneOf7Categorization::operator=(PostOneOfComplexRequestOneOf7Categorization&& other) noexcept = default;
+PostOneOfComplexRequestOneOf7Categorization::~PostOneOfComplexRequestOneOf7Categorization() = default;
+
 VJsonObject PostOneOfComplexRequestOneOf7Categorization::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "attestation", attestation);

@@ -21,6 +21,13 @@ public:
     std::optional<PostOneOfComplexRequestOneOf7CategorizationDataReportingStatus> dataReportingStatus;
     PostOneOfComplexRequestOneOf7CategorizationListingType listingType;
 
+    PostOneOfComplexRequestOneOf7Categorization();
+    PostOneOfComplexRequestOneOf7Categorization(const PostOneOfComplexRequestOneOf7Categorization& other);
+    PostOneOfComplexRequestOneOf7Categorization(PostOneOfComplexRequestOneOf7Categorization&& other) noexcept;
+    PostOneOfComplexRequestOneOf7Categorization& operator=(const PostOneOfComplexRequestOneOf7Categorization& other);
+    PostOneOfComplexRequestOneOf7Categorization& operator=(PostOneOfComplexRequestOneOf7Categorization&& other) noexcept;
+    ~PostOneOfComplexRequestOneOf7Categorization() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

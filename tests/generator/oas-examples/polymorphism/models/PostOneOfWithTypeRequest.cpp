@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Polymorphism {
 
+PostOneOfWithTypeRequest::PostOneOfWithTypeRequest() = default;
+PostOneOfWithTypeRequest::PostOneOfWithTypeRequest(const PostOneOfWithTypeRequest& other) = default;
+PostOneOfWithTypeRequest::PostOneOfWithTypeRequest(PostOneOfWithTypeRequest&& other) noexcept = default;
+PostOneOfWithTypeRequest& PostOneOfWithTypeRequest::operator=(const PostOneOfWithTypeRequest& other) = default;
+PostOneOfWithTypeRequest& PostOneOfWithTypeRequest::operator=(PostOneOfWithTypeRequest&& other) noexcept = default;
+PostOneOfWithTypeRequest::~PostOneOfWithTypeRequest() = default;
+
 VJsonObject PostOneOfWithTypeRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "event", event);

@@ -14,6 +14,13 @@ class PostOneOfWithTypeRequest : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VString> event;
 
+    PostOneOfWithTypeRequest();
+    PostOneOfWithTypeRequest(const PostOneOfWithTypeRequest& other);
+    PostOneOfWithTypeRequest(PostOneOfWithTypeRequest&& other) noexcept;
+    PostOneOfWithTypeRequest& operator=(const PostOneOfWithTypeRequest& other);
+    PostOneOfWithTypeRequest& operator=(PostOneOfWithTypeRequest&& other) noexcept;
+    ~PostOneOfWithTypeRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

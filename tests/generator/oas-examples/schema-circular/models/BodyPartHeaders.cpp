@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+BodyPartHeaders::BodyPartHeaders() = default;
+BodyPartHeaders::BodyPartHeaders(const BodyPartHeaders& other) = default;
+BodyPartHeaders::BodyPartHeaders(BodyPartHeaders&& other) noexcept = default;
+BodyPartHeaders& BodyPartHeaders::operator=(const BodyPartHeaders& other) = default;
+BodyPartHeaders& BodyPartHeaders::operator=(BodyPartHeaders&& other) noexcept = default;
+BodyPartHeaders::~BodyPartHeaders() = default;
+
 VJsonObject BodyPartHeaders::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "empty", empty);

@@ -17,6 +17,13 @@ public:
     // The members beside the named ones.
     VMap<VString, VList<VString>> additionalProperties;
 
+    BodyPartHeaders();
+    BodyPartHeaders(const BodyPartHeaders& other);
+    BodyPartHeaders(BodyPartHeaders&& other) noexcept;
+    BodyPartHeaders& operator=(const BodyPartHeaders& other);
+    BodyPartHeaders& operator=(BodyPartHeaders&& other) noexcept;
+    ~BodyPartHeaders() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+BodyPartMediaType::BodyPartMediaType() = default;
+BodyPartMediaType::BodyPartMediaType(const BodyPartMediaType& other) = default;
+BodyPartMediaType::BodyPartMediaType(BodyPartMediaType&& other) noexcept = default;
+BodyPartMediaType& BodyPartMediaType::operator=(const BodyPartMediaType& other) = default;
+BodyPartMediaType& BodyPartMediaType::operator=(BodyPartMediaType&& other) noexcept = default;
+BodyPartMediaType::~BodyPartMediaType() = default;
+
 VJsonObject BodyPartMediaType::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "parameters", parameters);

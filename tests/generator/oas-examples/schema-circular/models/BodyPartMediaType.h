@@ -19,6 +19,13 @@ public:
     std::optional<bool> wildcardSubtype;
     std::optional<bool> wildcardType;
 
+    BodyPartMediaType();
+    BodyPartMediaType(const BodyPartMediaType& other);
+    BodyPartMediaType(BodyPartMediaType&& other) noexcept;
+    BodyPartMediaType& operator=(const BodyPartMediaType& other);
+    BodyPartMediaType& operator=(BodyPartMediaType&& other) noexcept;
+    ~BodyPartMediaType() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

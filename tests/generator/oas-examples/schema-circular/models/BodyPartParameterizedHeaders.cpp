@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+BodyPartParameterizedHeaders::BodyPartParameterizedHeaders() = default;
+BodyPartParameterizedHeaders::BodyPartParameterizedHeaders(const BodyPartParameterizedHeaders& other) = default;
+BodyPartParameterizedHeaders::BodyPartParameterizedHeaders(BodyPartParameterizedHeaders&& other) noexcept = default;
+BodyPartParameterizedHeaders& BodyPartParameterizedHeaders::operator=(const BodyPartParameterizedHeaders& other) = default;
+BodyPartParameterizedHeaders& BodyPartParameterizedHeaders::operator=(BodyPartParameterizedHeaders&& other) noexcept = default;
+BodyPartParameterizedHeaders::~BodyPartParameterizedHeaders() = default;
+
 VJsonObject BodyPartParameterizedHeaders::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "empty", empty);

@@ -19,6 +19,13 @@ public:
     // The members beside the named ones.
     VMap<VString, VList<ParameterizedHeader>> additionalProperties;
 
+    BodyPartParameterizedHeaders();
+    BodyPartParameterizedHeaders(const BodyPartParameterizedHeaders& other);
+    BodyPartParameterizedHeaders(BodyPartParameterizedHeaders&& other) noexcept;
+    BodyPartParameterizedHeaders& operator=(const BodyPartParameterizedHeaders& other);
+    BodyPartParameterizedHeaders& operator=(BodyPartParameterizedHeaders&& other) noexcept;
+    ~BodyPartParameterizedHeaders() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+ContentDisposition::ContentDisposition() = default;
+ContentDisposition::ContentDisposition(const ContentDisposition& other) = default;
+ContentDisposition::ContentDisposition(ContentDisposition&& other) noexcept = default;
+ContentDisposition& ContentDisposition::operator=(const ContentDisposition& other) = default;
+ContentDisposition& ContentDisposition::operator=(ContentDisposition&& other) noexcept = default;
+ContentDisposition::~ContentDisposition() = default;
+
 VJsonObject ContentDisposition::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "creationDate", creationDate);

@@ -23,6 +23,13 @@ public:
     std::optional<std::int64_t> size;
     std::optional<VString> type;
 
+    ContentDisposition();
+    ContentDisposition(const ContentDisposition& other);
+    ContentDisposition(ContentDisposition&& other) noexcept;
+    ContentDisposition& operator=(const ContentDisposition& other);
+    ContentDisposition& operator=(ContentDisposition&& other) noexcept;
+    ~ContentDisposition() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+FormDataBodyPart::FormDataBodyPart() = default;
+FormDataBodyPart::FormDataBodyPart(const FormDataBodyPart& other) = default;
+FormDataBodyPart::FormDataBodyPart(FormDataBodyPart&& other) noexcept = default;
+FormDataBodyPart& FormDataBodyPart::operator=(const FormDataBodyPart& other) = default;
+FormDataBodyPart& FormDataBodyPart::operator=(FormDataBodyPart&& other) noexcept = default;
+FormDataBodyPart::~FormDataBodyPart() = default;
+
 VJsonObject FormDataBodyPart::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "contentDisposition", contentDisposition);

@@ -35,6 +35,13 @@ public:
     std::optional<bool> simple;
     std::optional<VString> value;
 
+    FormDataBodyPart();
+    FormDataBodyPart(const FormDataBodyPart& other);
+    FormDataBodyPart(FormDataBodyPart&& other) noexcept;
+    FormDataBodyPart& operator=(const FormDataBodyPart& other);
+    FormDataBodyPart& operator=(FormDataBodyPart&& other) noexcept;
+    ~FormDataBodyPart() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+FormDataBodyPartHeaders::FormDataBodyPartHeaders() = default;
+FormDataBodyPartHeaders::FormDataBodyPartHeaders(const FormDataBodyPartHeaders& other) = default;
+FormDataBodyPartHeaders::FormDataBodyPartHeaders(FormDataBodyPartHeaders&& other) noexcept = default;
+FormDataBodyPartHeaders& FormDataBodyPartHeaders::operator=(const FormDataBodyPartHeaders& other) = default;
+FormDataBodyPartHeaders& FormDataBodyPartHeaders::operator=(FormDataBodyPartHeaders&& other) noexcept = default;
+FormDataBodyPartHeaders::~FormDataBodyPartHeaders() = default;
+
 VJsonObject FormDataBodyPartHeaders::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "empty", empty);

@@ -17,6 +17,13 @@ public:
     // The members beside the named ones.
     VMap<VString, VList<VString>> additionalProperties;
 
+    FormDataBodyPartHeaders();
+    FormDataBodyPartHeaders(const FormDataBodyPartHeaders& other);
+    FormDataBodyPartHeaders(FormDataBodyPartHeaders&& other) noexcept;
+    FormDataBodyPartHeaders& operator=(const FormDataBodyPartHeaders& other);
+    FormDataBodyPartHeaders& operator=(FormDataBodyPartHeaders&& other) noexcept;
+    ~FormDataBodyPartHeaders() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

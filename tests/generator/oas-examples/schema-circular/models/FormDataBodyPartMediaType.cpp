@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+FormDataBodyPartMediaType::FormDataBodyPartMediaType() = default;
+FormDataBodyPartMediaType::FormDataBodyPartMediaType(const FormDataBodyPartMediaType& other) = default;
+FormDataBodyPartMediaType::FormDataBodyPartMediaType(FormDataBodyPartMediaType&& other) noexcept = default;
+FormDataBodyPartMediaType& FormDataBodyPartMediaType::operator=(const FormDataBodyPartMediaType& other) = default;
+FormDataBodyPartMediaType& FormDataBodyPartMediaType::operator=(FormDataBodyPartMediaType&& other) noexcept = default;
+FormDataBodyPartMediaType::~FormDataBodyPartMediaType() = default;
+
 VJsonObject FormDataBodyPartMediaType::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "parameters", parameters);

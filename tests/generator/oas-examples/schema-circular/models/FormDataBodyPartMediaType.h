@@ -19,6 +19,13 @@ public:
     std::optional<bool> wildcardSubtype;
     std::optional<bool> wildcardType;
 
+    FormDataBodyPartMediaType();
+    FormDataBodyPartMediaType(const FormDataBodyPartMediaType& other);
+    FormDataBodyPartMediaType(FormDataBodyPartMediaType&& other) noexcept;
+    FormDataBodyPartMediaType& operator=(const FormDataBodyPartMediaType& other);
+    FormDataBodyPartMediaType& operator=(FormDataBodyPartMediaType&& other) noexcept;
+    ~FormDataBodyPartMediaType() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

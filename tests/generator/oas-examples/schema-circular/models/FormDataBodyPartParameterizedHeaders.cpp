@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+FormDataBodyPartParameterizedHeaders::FormDataBodyPartParameterizedHeaders() = default;
+FormDataBodyPartParameterizedHeaders::FormDataBodyPartParameterizedHeaders(const FormDataBodyPartParameterizedHeaders& other) = default;
+FormDataBodyPartParameterizedHeaders::FormDataBodyPartParameterizedHeaders(FormDataBodyPartParameterizedHeaders&& other) noexcept = default;
+FormDataBodyPartParameterizedHeaders& FormDataBodyPartParameterizedHeaders::operator=(const FormDataBodyPartParameterizedHeaders& other) = default;
+FormDataBodyPartParameterizedHeaders& FormDataBodyPartParameterizedHeaders::operator=(FormDataBodyPartParameterizedHeaders&& other) noexcept = default;
+FormDataBodyPartParameterizedHeaders::~FormDataBodyPartParameterizedHeaders() = default;
+
 VJsonObject FormDataBodyPartParameterizedHeaders::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "empty", empty);

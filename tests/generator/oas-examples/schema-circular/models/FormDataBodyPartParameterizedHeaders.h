@@ -19,6 +19,13 @@ public:
     // The members beside the named ones.
     VMap<VString, VList<ParameterizedHeader>> additionalProperties;
 
+    FormDataBodyPartParameterizedHeaders();
+    FormDataBodyPartParameterizedHeaders(const FormDataBodyPartParameterizedHeaders& other);
+    FormDataBodyPartParameterizedHeaders(FormDataBodyPartParameterizedHeaders&& other) noexcept;
+    FormDataBodyPartParameterizedHeaders& operator=(const FormDataBodyPartParameterizedHeaders& other);
+    FormDataBodyPartParameterizedHeaders& operator=(FormDataBodyPartParameterizedHeaders&& other) noexcept;
+    ~FormDataBodyPartParameterizedHeaders() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+FormDataContentDisposition::FormDataContentDisposition() = default;
+FormDataContentDisposition::FormDataContentDisposition(const FormDataContentDisposition& other) = default;
+FormDataContentDisposition::FormDataContentDisposition(FormDataContentDisposition&& other) noexcept = default;
+FormDataContentDisposition& FormDataContentDisposition::operator=(const FormDataContentDisposition& other) = default;
+FormDataContentDisposition& FormDataContentDisposition::operator=(FormDataContentDisposition&& other) noexcept = default;
+FormDataContentDisposition::~FormDataContentDisposition() = default;
+
 VJsonObject FormDataContentDisposition::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "creationDate", creationDate);

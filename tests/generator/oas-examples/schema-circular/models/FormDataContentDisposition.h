@@ -24,6 +24,13 @@ public:
     std::optional<std::int64_t> size;
     std::optional<VString> type;
 
+    FormDataContentDisposition();
+    FormDataContentDisposition(const FormDataContentDisposition& other);
+    FormDataContentDisposition(FormDataContentDisposition&& other) noexcept;
+    FormDataContentDisposition& operator=(const FormDataContentDisposition& other);
+    FormDataContentDisposition& operator=(FormDataContentDisposition&& other) noexcept;
+    ~FormDataContentDisposition() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+MultiPartHeaders::MultiPartHeaders() = default;
+MultiPartHeaders::MultiPartHeaders(const MultiPartHeaders& other) = default;
+MultiPartHeaders::MultiPartHeaders(MultiPartHeaders&& other) noexcept = default;
+MultiPartHeaders& MultiPartHeaders::operator=(const MultiPartHeaders& other) = default;
+MultiPartHeaders& MultiPartHeaders::operator=(MultiPartHeaders&& other) noexcept = default;
+MultiPartHeaders::~MultiPartHeaders() = default;
+
 VJsonObject MultiPartHeaders::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "empty", empty);

@@ -17,6 +17,13 @@ public:
     // The members beside the named ones.
     VMap<VString, VList<VString>> additionalProperties;
 
+    MultiPartHeaders();
+    MultiPartHeaders(const MultiPartHeaders& other);
+    MultiPartHeaders(MultiPartHeaders&& other) noexcept;
+    MultiPartHeaders& operator=(const MultiPartHeaders& other);
+    MultiPartHeaders& operator=(MultiPartHeaders&& other) noexcept;
+    ~MultiPartHeaders() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

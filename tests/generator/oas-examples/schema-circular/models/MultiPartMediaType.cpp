@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+MultiPartMediaType::MultiPartMediaType() = default;
+MultiPartMediaType::MultiPartMediaType(const MultiPartMediaType& other) = default;
+MultiPartMediaType::MultiPartMediaType(MultiPartMediaType&& other) noexcept = default;
+MultiPartMediaType& MultiPartMediaType::operator=(const MultiPartMediaType& other) = default;
+MultiPartMediaType& MultiPartMediaType::operator=(MultiPartMediaType&& other) noexcept = default;
+MultiPartMediaType::~MultiPartMediaType() = default;
+
 VJsonObject MultiPartMediaType::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "parameters", parameters);

@@ -19,6 +19,13 @@ public:
     std::optional<bool> wildcardSubtype;
     std::optional<bool> wildcardType;
 
+    MultiPartMediaType();
+    MultiPartMediaType(const MultiPartMediaType& other);
+    MultiPartMediaType(MultiPartMediaType&& other) noexcept;
+    MultiPartMediaType& operator=(const MultiPartMediaType& other);
+    MultiPartMediaType& operator=(MultiPartMediaType&& other) noexcept;
+    ~MultiPartMediaType() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

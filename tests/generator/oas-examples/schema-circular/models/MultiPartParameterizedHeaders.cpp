@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+MultiPartParameterizedHeaders::MultiPartParameterizedHeaders() = default;
+MultiPartParameterizedHeaders::MultiPartParameterizedHeaders(const MultiPartParameterizedHeaders& other) = default;
+MultiPartParameterizedHeaders::MultiPartParameterizedHeaders(MultiPartParameterizedHeaders&& other) noexcept = default;
+MultiPartParameterizedHeaders& MultiPartParameterizedHeaders::operator=(const MultiPartParameterizedHeaders& other) = default;
+MultiPartParameterizedHeaders& MultiPartParameterizedHeaders::operator=(MultiPartParameterizedHeaders&& other) noexcept = default;
+MultiPartParameterizedHeaders::~MultiPartParameterizedHeaders() = default;
+
 VJsonObject MultiPartParameterizedHeaders::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "empty", empty);

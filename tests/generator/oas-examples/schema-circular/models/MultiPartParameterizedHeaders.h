@@ -19,6 +19,13 @@ public:
     // The members beside the named ones.
     VMap<VString, VList<ParameterizedHeader>> additionalProperties;
 
+    MultiPartParameterizedHeaders();
+    MultiPartParameterizedHeaders(const MultiPartParameterizedHeaders& other);
+    MultiPartParameterizedHeaders(MultiPartParameterizedHeaders&& other) noexcept;
+    MultiPartParameterizedHeaders& operator=(const MultiPartParameterizedHeaders& other);
+    MultiPartParameterizedHeaders& operator=(MultiPartParameterizedHeaders&& other) noexcept;
+    ~MultiPartParameterizedHeaders() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+ParameterizedHeader::ParameterizedHeader() = default;
+ParameterizedHeader::ParameterizedHeader(const ParameterizedHeader& other) = default;
+ParameterizedHeader::ParameterizedHeader(ParameterizedHeader&& other) noexcept = default;
+ParameterizedHeader& ParameterizedHeader::operator=(const ParameterizedHeader& other) = default;
+ParameterizedHeader& ParameterizedHeader::operator=(ParameterizedHeader&& other) noexcept = default;
+ParameterizedHeader::~ParameterizedHeader() = default;
+
 VJsonObject ParameterizedHeader::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "parameters", parameters);

@@ -16,6 +16,13 @@ public:
     std::optional<VMap<VString, VString>> parameters;
     std::optional<VString> value;
 
+    ParameterizedHeader();
+    ParameterizedHeader(const ParameterizedHeader& other);
+    ParameterizedHeader(ParameterizedHeader&& other) noexcept;
+    ParameterizedHeader& operator=(const ParameterizedHeader& other);
+    ParameterizedHeader& operator=(ParameterizedHeader&& other) noexcept;
+    ~ParameterizedHeader() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+PostNotQuiteCircularRequest::PostNotQuiteCircularRequest() = default;
+PostNotQuiteCircularRequest::PostNotQuiteCircularRequest(const PostNotQuiteCircularRequest& other) = default;
+PostNotQuiteCircularRequest::PostNotQuiteCircularRequest(PostNotQuiteCircularRequest&& other) noexcept = default;
+PostNotQuiteCircularRequest& PostNotQuiteCircularRequest::operator=(const PostNotQuiteCircularRequest& other) = default;
+PostNotQuiteCircularRequest& PostNotQuiteCircularRequest::operator=(PostNotQuiteCircularRequest&& other) noexcept = default;
+PostNotQuiteCircularRequest::~PostNotQuiteCircularRequest() = default;
+
 VJsonObject PostNotQuiteCircularRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "rules", rules);

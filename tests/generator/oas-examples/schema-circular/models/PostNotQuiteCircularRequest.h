@@ -14,6 +14,13 @@ class PostNotQuiteCircularRequest : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<ZoneRules> rules;
 
+    PostNotQuiteCircularRequest();
+    PostNotQuiteCircularRequest(const PostNotQuiteCircularRequest& other);
+    PostNotQuiteCircularRequest(PostNotQuiteCircularRequest&& other) noexcept;
+    PostNotQuiteCircularRequest& operator=(const PostNotQuiteCircularRequest& other);
+    PostNotQuiteCircularRequest& operator=(PostNotQuiteCircularRequest&& other) noexcept;
+    ~PostNotQuiteCircularRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+PutNestedTestRequest::PutNestedTestRequest() = default;
+PutNestedTestRequest::PutNestedTestRequest(const PutNestedTestRequest& other) = default;
+PutNestedTestRequest::PutNestedTestRequest(PutNestedTestRequest&& other) noexcept = default;
+PutNestedTestRequest& PutNestedTestRequest::operator=(const PutNestedTestRequest& other) = default;
+PutNestedTestRequest& PutNestedTestRequest::operator=(PutNestedTestRequest&& other) noexcept = default;
+PutNestedTestRequest::~PutNestedTestRequest() = default;
+
 VJsonObject PutNestedTestRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "arr", arr);

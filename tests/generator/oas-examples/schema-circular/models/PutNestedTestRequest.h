@@ -19,6 +19,13 @@ public:
     std::optional<VString> foo;
     std::optional<PutNestedTestRequestObj> obj;
 
+    PutNestedTestRequest();
+    PutNestedTestRequest(const PutNestedTestRequest& other);
+    PutNestedTestRequest(PutNestedTestRequest&& other) noexcept;
+    PutNestedTestRequest& operator=(const PutNestedTestRequest& other);
+    PutNestedTestRequest& operator=(PutNestedTestRequest&& other) noexcept;
+    ~PutNestedTestRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

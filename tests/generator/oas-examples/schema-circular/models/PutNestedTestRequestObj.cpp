@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+PutNestedTestRequestObj::PutNestedTestRequestObj() = default;
+PutNestedTestRequestObj::PutNestedTestRequestObj(const PutNestedTestRequestObj& other) = default;
+PutNestedTestRequestObj::PutNestedTestRequestObj(PutNestedTestRequestObj&& other) noexcept = default;
+PutNestedTestRequestObj& PutNestedTestRequestObj::operator=(const PutNestedTestRequestObj& other) = default;
+PutNestedTestRequestObj& PutNestedTestRequestObj::operator=(PutNestedTestRequestObj&& other) noexcept = default;
+PutNestedTestRequestObj::~PutNestedTestRequestObj() = default;
+
 VJsonObject PutNestedTestRequestObj::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(

@@ -16,6 +16,13 @@ public:
         PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff>
         ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff;
 
+    PutNestedTestRequestObj();
+    PutNestedTestRequestObj(const PutNestedTestRequestObj& other);
+    PutNestedTestRequestObj(PutNestedTestRequestObj&& other) noexcept;
+    PutNestedTestRequestObj& operator=(const PutNestedTestRequestObj& other);
+    PutNestedTestRequestObj& operator=(PutNestedTestRequestObj&& other) noexcept;
+    ~PutNestedTestRequestObj() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -17,6 +17,13 @@ public:
         PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2>
         fooa;
 
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff();
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff(const PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff& other);
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff(PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff&& other) noexcept;
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff& operator=(const PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff& other);
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff& operator=(PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff&& other) noexcept;
+    ~PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -17,6 +17,13 @@ public:
         PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3>
         foob;
 
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2();
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2(const PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2& other);
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2(PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2&& other) noexcept;
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2& operator=(const PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2& other);
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2& operator=(PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2&& other) noexcept;
+    ~PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff2() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

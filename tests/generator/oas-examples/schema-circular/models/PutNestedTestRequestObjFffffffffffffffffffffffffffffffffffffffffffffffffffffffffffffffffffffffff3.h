@@ -15,6 +15,13 @@ class PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffff
 public:
     std::optional<VString> fooc;
 
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3();
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3(const PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3& other);
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3(PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3&& other) noexcept;
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3& operator=(const PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3& other);
+    PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3& operator=(PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3&& other) noexcept;
+    ~PutNestedTestRequestObjFffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff3() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaCircular {
 
+ZoneId::ZoneId() = default;
+ZoneId::ZoneId(const ZoneId& other) = default;
+ZoneId::ZoneId(ZoneId&& other) noexcept = default;
+ZoneId& ZoneId::operator=(const ZoneId& other) = default;
+ZoneId& ZoneId::operator=(ZoneId&& other) noexcept = default;
+ZoneId::~ZoneId() = default;
+
 VJsonObject ZoneId::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "rules", rules);

@@ -14,6 +14,13 @@ class ZoneId : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<ZoneRules> rules;
 
+    ZoneId();
+    ZoneId(const ZoneId& other);
+    ZoneId(ZoneId&& other) noexcept;
+    ZoneId& operator=(const ZoneId& other);
+    ZoneId& operator=(ZoneId&& other) noexcept;
+    ~ZoneId() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

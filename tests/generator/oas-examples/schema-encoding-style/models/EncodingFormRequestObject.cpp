@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaEncodingStyle {
 
+EncodingFormRequestObject::EncodingFormRequestObject() = default;
+EncodingFormRequestObject::EncodingFormRequestObject(const EncodingFormRequestObject& other) = default;
+EncodingFormRequestObject::EncodingFormRequestObject(EncodingFormRequestObject&& other) noexcept = default;
+EncodingFormRequestObject& EncodingFormRequestObject::operator=(const EncodingFormRequestObject& other) = default;
+EncodingFormRequestObject& EncodingFormRequestObject::operator=(EncodingFormRequestObject&& other) noexcept = default;
+EncodingFormRequestObject::~EncodingFormRequestObject() = default;
+
 VJsonObject EncodingFormRequestObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "bar", bar);

@@ -16,6 +16,13 @@ public:
     std::optional<VString> bar;
     std::optional<VString> foo;
 
+    EncodingFormRequestObject();
+    EncodingFormRequestObject(const EncodingFormRequestObject& other);
+    EncodingFormRequestObject(EncodingFormRequestObject&& other) noexcept;
+    EncodingFormRequestObject& operator=(const EncodingFormRequestObject& other);
+    EncodingFormRequestObject& operator=(EncodingFormRequestObject&& other) noexcept;
+    ~EncodingFormRequestObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

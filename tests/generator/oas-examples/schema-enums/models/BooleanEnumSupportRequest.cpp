@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaEnums {
 
+BooleanEnumSupportRequest::BooleanEnumSupportRequest() = default;
+BooleanEnumSupportRequest::BooleanEnumSupportRequest(const BooleanEnumSupportRequest& other) = default;
+BooleanEnumSupportRequest::BooleanEnumSupportRequest(BooleanEnumSupportRequest&& other) noexcept = default;
+BooleanEnumSupportRequest& BooleanEnumSupportRequest::operator=(const BooleanEnumSupportRequest& other) = default;
+BooleanEnumSupportRequest& BooleanEnumSupportRequest::operator=(BooleanEnumSupportRequest&& other) noexcept = default;
+BooleanEnumSupportRequest::~BooleanEnumSupportRequest() = default;
+
 VJsonObject BooleanEnumSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "enum", enum_);

@@ -20,6 +20,13 @@ public:
     // A regular ol' enum.
     bool enumRequired = false;
 
+    BooleanEnumSupportRequest();
+    BooleanEnumSupportRequest(const BooleanEnumSupportRequest& other);
+    BooleanEnumSupportRequest(BooleanEnumSupportRequest&& other) noexcept;
+    BooleanEnumSupportRequest& operator=(const BooleanEnumSupportRequest& other);
+    BooleanEnumSupportRequest& operator=(BooleanEnumSupportRequest&& other) noexcept;
+    ~BooleanEnumSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaEnums {
 
+NumberEnumSupportRequest::NumberEnumSupportRequest() = default;
+NumberEnumSupportRequest::NumberEnumSupportRequest(const NumberEnumSupportRequest& other) = default;
+NumberEnumSupportRequest::NumberEnumSupportRequest(NumberEnumSupportRequest&& other) noexcept = default;
+NumberEnumSupportRequest& NumberEnumSupportRequest::operator=(const NumberEnumSupportRequest& other) = default;
+NumberEnumSupportRequest& NumberEnumSupportRequest::operator=(NumberEnumSupportRequest&& other) noexcept = default;
+NumberEnumSupportRequest::~NumberEnumSupportRequest() = default;
+
 VJsonObject NumberEnumSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "enum", enum_);

@@ -28,6 +28,13 @@ public:
     // A regular ol' enum.
     double enumRequired = 0.0;
 
+    NumberEnumSupportRequest();
+    NumberEnumSupportRequest(const NumberEnumSupportRequest& other);
+    NumberEnumSupportRequest(NumberEnumSupportRequest&& other) noexcept;
+    NumberEnumSupportRequest& operator=(const NumberEnumSupportRequest& other);
+    NumberEnumSupportRequest& operator=(NumberEnumSupportRequest&& other) noexcept;
+    ~NumberEnumSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

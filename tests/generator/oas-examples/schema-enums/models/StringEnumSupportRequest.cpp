@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaEnums {
 
+StringEnumSupportRequest::StringEnumSupportRequest() = default;
+StringEnumSupportRequest::StringEnumSupportRequest(const StringEnumSupportRequest& other) = default;
+StringEnumSupportRequest::StringEnumSupportRequest(StringEnumSupportRequest&& other) noexcept = default;
+StringEnumSupportRequest& StringEnumSupportRequest::operator=(const StringEnumSupportRequest& other) = default;
+StringEnumSupportRequest& StringEnumSupportRequest::operator=(StringEnumSupportRequest&& other) noexcept = default;
+StringEnumSupportRequest::~StringEnumSupportRequest() = default;
+
 VJsonObject StringEnumSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "enum", enum_);

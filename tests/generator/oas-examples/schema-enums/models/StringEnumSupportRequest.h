@@ -49,6 +49,13 @@ public:
     // A regular ol' enum.
     StringEnumSupportRequestEnumRequired enumRequired;
 
+    StringEnumSupportRequest();
+    StringEnumSupportRequest(const StringEnumSupportRequest& other);
+    StringEnumSupportRequest(StringEnumSupportRequest&& other) noexcept;
+    StringEnumSupportRequest& operator=(const StringEnumSupportRequest& other);
+    StringEnumSupportRequest& operator=(StringEnumSupportRequest&& other) noexcept;
+    ~StringEnumSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ArraySchemaSupportRequest::ArraySchemaSupportRequest() = default;
+ArraySchemaSupportRequest::ArraySchemaSupportRequest(const ArraySchemaSupportRequest& other) = default;
+ArraySchemaSupportRequest::ArraySchemaSupportRequest(ArraySchemaSupportRequest&& other) noexcept = default;
+ArraySchemaSupportRequest& ArraySchemaSupportRequest::operator=(const ArraySchemaSupportRequest& other) = default;
+ArraySchemaSupportRequest& ArraySchemaSupportRequest::operator=(ArraySchemaSupportRequest&& other) noexcept = default;
+ArraySchemaSupportRequest::~ArraySchemaSupportRequest() = default;
+
 VJsonObject ArraySchemaSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "array<any>", arrayAny);

@@ -40,6 +40,13 @@ public:
     // This array has a `title` property.
     std::optional<VList<VJsonValue>> withTitle;
 
+    ArraySchemaSupportRequest();
+    ArraySchemaSupportRequest(const ArraySchemaSupportRequest& other);
+    ArraySchemaSupportRequest(ArraySchemaSupportRequest&& other) noexcept;
+    ArraySchemaSupportRequest& operator=(const ArraySchemaSupportRequest& other);
+    ArraySchemaSupportRequest& operator=(ArraySchemaSupportRequest&& other) noexcept;
+    ~ArraySchemaSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ArraySchemaSupportRequestArrayArrayObjectItemItem::ArraySchemaSupportRequestArrayArrayObjectItemItem() = default;
+ArraySchemaSupportRequestArrayArrayObjectItemItem::ArraySchemaSupportRequestArrayArrayObjectItemItem(const ArraySchemaSupportRequestArrayArrayObjectItemItem& other) = default;
+ArraySchemaSupportRequestArrayArrayObjectItemItem::ArraySchemaSupportRequestArrayArrayObjectItemItem(ArraySchemaSupportRequestArrayArrayObjectItemItem&& other) noexcept = default;
+ArraySchemaSupportRequestArrayArrayObjectItemItem& ArraySchemaSupportRequestArrayArrayObjectItemItem::operator=(const ArraySchemaSupportRequestArrayArrayObjectItemItem& other) = default;
+ArraySchemaSupportRequestArrayArrayObjectItemItem& ArraySchemaSupportRequestArrayArrayObjectItemItem::operator=(ArraySchemaSupportRequestArrayArrayObjectItemItem&& other) noexcept = default;
+ArraySchemaSupportRequestArrayArrayObjectItemItem::~ArraySchemaSupportRequestArrayArrayObjectItemItem() = default;
+
 VJsonObject ArraySchemaSupportRequestArrayArrayObjectItemItem::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "string", string);

@@ -15,6 +15,13 @@ class ArraySchemaSupportRequestArrayArrayObjectItemItem : public VessaOpenApiCom
 public:
     std::optional<VString> string;
 
+    ArraySchemaSupportRequestArrayArrayObjectItemItem();
+    ArraySchemaSupportRequestArrayArrayObjectItemItem(const ArraySchemaSupportRequestArrayArrayObjectItemItem& other);
+    ArraySchemaSupportRequestArrayArrayObjectItemItem(ArraySchemaSupportRequestArrayArrayObjectItemItem&& other) noexcept;
+    ArraySchemaSupportRequestArrayArrayObjectItemItem& operator=(const ArraySchemaSupportRequestArrayArrayObjectItemItem& other);
+    ArraySchemaSupportRequestArrayArrayObjectItemItem& operator=(ArraySchemaSupportRequestArrayArrayObjectItemItem&& other) noexcept;
+    ~ArraySchemaSupportRequestArrayArrayObjectItemItem() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ArraySchemaSupportRequestArrayObjectItem::ArraySchemaSupportRequestArrayObjectItem() = default;
+ArraySchemaSupportRequestArrayObjectItem::ArraySchemaSupportRequestArrayObjectItem(const ArraySchemaSupportRequestArrayObjectItem& other) = default;
+ArraySchemaSupportRequestArrayObjectItem::ArraySchemaSupportRequestArrayObjectItem(ArraySchemaSupportRequestArrayObjectItem&& other) noexcept = default;
+ArraySchemaSupportRequestArrayObjectItem& ArraySchemaSupportRequestArrayObjectItem::operator=(const ArraySchemaSupportRequestArrayObjectItem& other) = default;
+ArraySchemaSupportRequestArrayObjectItem& ArraySchemaSupportRequestArrayObjectItem::operator=(ArraySchemaSupportRequestArrayObjectItem&& other) noexcept = default;
+ArraySchemaSupportRequestArrayObjectItem::~ArraySchemaSupportRequestArrayObjectItem() = default;
+
 VJsonObject ArraySchemaSupportRequestArrayObjectItem::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "boolean", boolean);

@@ -19,6 +19,13 @@ public:
     std::optional<double> number;
     std::optional<VString> string;
 
+    ArraySchemaSupportRequestArrayObjectItem();
+    ArraySchemaSupportRequestArrayObjectItem(const ArraySchemaSupportRequestArrayObjectItem& other);
+    ArraySchemaSupportRequestArrayObjectItem(ArraySchemaSupportRequestArrayObjectItem&& other) noexcept;
+    ArraySchemaSupportRequestArrayObjectItem& operator=(const ArraySchemaSupportRequestArrayObjectItem& other);
+    ArraySchemaSupportRequestArrayObjectItem& operator=(ArraySchemaSupportRequestArrayObjectItem&& other) noexcept;
+    ~ArraySchemaSupportRequestArrayObjectItem() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ArrayTopLevelObjectsRequestItem::ArrayTopLevelObjectsRequestItem() = default;
+ArrayTopLevelObjectsRequestItem::ArrayTopLevelObjectsRequestItem(const ArrayTopLevelObjectsRequestItem& other) = default;
+ArrayTopLevelObjectsRequestItem::ArrayTopLevelObjectsRequestItem(ArrayTopLevelObjectsRequestItem&& other) noexcept = default;
+ArrayTopLevelObjectsRequestItem& ArrayTopLevelObjectsRequestItem::operator=(const ArrayTopLevelObjectsRequestItem& other) = default;
+ArrayTopLevelObjectsRequestItem& ArrayTopLevelObjectsRequestItem::operator=(ArrayTopLevelObjectsRequestItem&& other) noexcept = default;
+ArrayTopLevelObjectsRequestItem::~ArrayTopLevelObjectsRequestItem() = default;
+
 VJsonObject ArrayTopLevelObjectsRequestItem::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "array", array);

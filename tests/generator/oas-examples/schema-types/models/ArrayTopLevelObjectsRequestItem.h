@@ -23,6 +23,13 @@ public:
     VJsonValue object = VJsonValue::Undefined;
     std::optional<VString> string;
 
+    ArrayTopLevelObjectsRequestItem();
+    ArrayTopLevelObjectsRequestItem(const ArrayTopLevelObjectsRequestItem& other);
+    ArrayTopLevelObjectsRequestItem(ArrayTopLevelObjectsRequestItem&& other) noexcept;
+    ArrayTopLevelObjectsRequestItem& operator=(const ArrayTopLevelObjectsRequestItem& other);
+    ArrayTopLevelObjectsRequestItem& operator=(ArrayTopLevelObjectsRequestItem&& other) noexcept;
+    ~ArrayTopLevelObjectsRequestItem() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

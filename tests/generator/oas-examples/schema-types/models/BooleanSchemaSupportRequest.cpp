@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+BooleanSchemaSupportRequest::BooleanSchemaSupportRequest() = default;
+BooleanSchemaSupportRequest::BooleanSchemaSupportRequest(const BooleanSchemaSupportRequest& other) = default;
+BooleanSchemaSupportRequest::BooleanSchemaSupportRequest(BooleanSchemaSupportRequest&& other) noexcept = default;
+BooleanSchemaSupportRequest& BooleanSchemaSupportRequest::operator=(const BooleanSchemaSupportRequest& other) = default;
+BooleanSchemaSupportRequest& BooleanSchemaSupportRequest::operator=(BooleanSchemaSupportRequest&& other) noexcept = default;
+BooleanSchemaSupportRequest::~BooleanSchemaSupportRequest() = default;
+
 VJsonObject BooleanSchemaSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "default", default_);

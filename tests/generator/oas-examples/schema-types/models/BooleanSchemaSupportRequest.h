@@ -28,6 +28,13 @@ public:
     // This boolean has a `title` property.
     std::optional<bool> title;
 
+    BooleanSchemaSupportRequest();
+    BooleanSchemaSupportRequest(const BooleanSchemaSupportRequest& other);
+    BooleanSchemaSupportRequest(BooleanSchemaSupportRequest&& other) noexcept;
+    BooleanSchemaSupportRequest& operator=(const BooleanSchemaSupportRequest& other);
+    BooleanSchemaSupportRequest& operator=(BooleanSchemaSupportRequest&& other) noexcept;
+    ~BooleanSchemaSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+Circular::Circular() = default;
+Circular::Circular(const Circular& other) = default;
+Circular::Circular(Circular&& other) noexcept = default;
+Circular& Circular::operator=(const Circular& other) = default;
+Circular& Circular::operator=(Circular&& other) noexcept = default;
+Circular::~Circular() = default;
+
 VJsonObject Circular::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "children", children);

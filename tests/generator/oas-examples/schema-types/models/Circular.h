@@ -17,6 +17,13 @@ public:
     std::optional<VList<Circular>> children;
     std::optional<VString> string;
 
+    Circular();
+    Circular(const Circular& other);
+    Circular(Circular&& other) noexcept;
+    Circular& operator=(const Circular& other);
+    Circular& operator=(Circular&& other) noexcept;
+    ~Circular() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+CircularHandlingRequest::CircularHandlingRequest() = default;
+CircularHandlingRequest::CircularHandlingRequest(const CircularHandlingRequest& other) = default;
+CircularHandlingRequest::CircularHandlingRequest(CircularHandlingRequest&& other) noexcept = default;
+CircularHandlingRequest& CircularHandlingRequest::operator=(const CircularHandlingRequest& other) = default;
+CircularHandlingRequest& CircularHandlingRequest::operator=(CircularHandlingRequest&& other) noexcept = default;
+CircularHandlingRequest::~CircularHandlingRequest() = default;
+
 VJsonObject CircularHandlingRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "circular", circular);

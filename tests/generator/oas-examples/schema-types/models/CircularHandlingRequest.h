@@ -15,6 +15,13 @@ class CircularHandlingRequest : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<Circular> circular;
 
+    CircularHandlingRequest();
+    CircularHandlingRequest(const CircularHandlingRequest& other);
+    CircularHandlingRequest(CircularHandlingRequest&& other) noexcept;
+    CircularHandlingRequest& operator=(const CircularHandlingRequest& other);
+    CircularHandlingRequest& operator=(CircularHandlingRequest&& other) noexcept;
+    ~CircularHandlingRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

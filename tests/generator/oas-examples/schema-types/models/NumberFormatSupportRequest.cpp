@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+NumberFormatSupportRequest::NumberFormatSupportRequest() = default;
+NumberFormatSupportRequest::NumberFormatSupportRequest(const NumberFormatSupportRequest& other) = default;
+NumberFormatSupportRequest::NumberFormatSupportRequest(NumberFormatSupportRequest&& other) noexcept = default;
+NumberFormatSupportRequest& NumberFormatSupportRequest::operator=(const NumberFormatSupportRequest& other) = default;
+NumberFormatSupportRequest& NumberFormatSupportRequest::operator=(NumberFormatSupportRequest&& other) noexcept = default;
+NumberFormatSupportRequest::~NumberFormatSupportRequest() = default;
+
 VJsonObject NumberFormatSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "integer (format: int16)", integerFormatInt16);

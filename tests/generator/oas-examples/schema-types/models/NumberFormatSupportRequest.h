@@ -25,6 +25,13 @@ public:
     std::optional<double> numberFormatDouble;
     std::optional<float> numberFormatFloat;
 
+    NumberFormatSupportRequest();
+    NumberFormatSupportRequest(const NumberFormatSupportRequest& other);
+    NumberFormatSupportRequest(NumberFormatSupportRequest&& other) noexcept;
+    NumberFormatSupportRequest& operator=(const NumberFormatSupportRequest& other);
+    NumberFormatSupportRequest& operator=(NumberFormatSupportRequest&& other) noexcept;
+    ~NumberFormatSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+NumberSchemaSupportRequest::NumberSchemaSupportRequest() = default;
+NumberSchemaSupportRequest::NumberSchemaSupportRequest(const NumberSchemaSupportRequest& other) = default;
+NumberSchemaSupportRequest::NumberSchemaSupportRequest(NumberSchemaSupportRequest&& other) noexcept = default;
+NumberSchemaSupportRequest& NumberSchemaSupportRequest::operator=(const NumberSchemaSupportRequest& other) = default;
+NumberSchemaSupportRequest& NumberSchemaSupportRequest::operator=(NumberSchemaSupportRequest&& other) noexcept = default;
+NumberSchemaSupportRequest::~NumberSchemaSupportRequest() = default;
+
 VJsonObject NumberSchemaSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "integer (default null)", integerDefaultNull);

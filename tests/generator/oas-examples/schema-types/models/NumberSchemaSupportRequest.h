@@ -46,6 +46,13 @@ public:
     // This number has a `title` property.
     std::optional<double> numberTitle;
 
+    NumberSchemaSupportRequest();
+    NumberSchemaSupportRequest(const NumberSchemaSupportRequest& other);
+    NumberSchemaSupportRequest(NumberSchemaSupportRequest&& other) noexcept;
+    NumberSchemaSupportRequest& operator=(const NumberSchemaSupportRequest& other);
+    NumberSchemaSupportRequest& operator=(NumberSchemaSupportRequest&& other) noexcept;
+    ~NumberSchemaSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ObjectSchemaSupportRequest::ObjectSchemaSupportRequest() = default;
+ObjectSchemaSupportRequest::ObjectSchemaSupportRequest(const ObjectSchemaSupportRequest& other) = default;
+ObjectSchemaSupportRequest::ObjectSchemaSupportRequest(ObjectSchemaSupportRequest&& other) noexcept = default;
+ObjectSchemaSupportRequest& ObjectSchemaSupportRequest::operator=(const ObjectSchemaSupportRequest& other) = default;
+ObjectSchemaSupportRequest& ObjectSchemaSupportRequest::operator=(ObjectSchemaSupportRequest&& other) noexcept = default;
+ObjectSchemaSupportRequest::~ObjectSchemaSupportRequest() = default;
+
 VJsonObject ObjectSchemaSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "object", object);

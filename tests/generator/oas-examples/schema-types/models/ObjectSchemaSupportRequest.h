@@ -28,6 +28,13 @@ public:
     // object because it has `properties`.
     std::optional<ObjectSchemaSupportRequestObjectWithoutAnExplicitType> objectWithoutAnExplicitType;
 
+    ObjectSchemaSupportRequest();
+    ObjectSchemaSupportRequest(const ObjectSchemaSupportRequest& other);
+    ObjectSchemaSupportRequest(ObjectSchemaSupportRequest&& other) noexcept;
+    ObjectSchemaSupportRequest& operator=(const ObjectSchemaSupportRequest& other);
+    ObjectSchemaSupportRequest& operator=(ObjectSchemaSupportRequest&& other) noexcept;
+    ~ObjectSchemaSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ObjectSchemaSupportRequestObject::ObjectSchemaSupportRequestObject() = default;
+ObjectSchemaSupportRequestObject::ObjectSchemaSupportRequestObject(const ObjectSchemaSupportRequestObject& other) = default;
+ObjectSchemaSupportRequestObject::ObjectSchemaSupportRequestObject(ObjectSchemaSupportRequestObject&& other) noexcept = default;
+ObjectSchemaSupportRequestObject& ObjectSchemaSupportRequestObject::operator=(const ObjectSchemaSupportRequestObject& other) = default;
+ObjectSchemaSupportRequestObject& ObjectSchemaSupportRequestObject::operator=(ObjectSchemaSupportRequestObject&& other) noexcept = default;
+ObjectSchemaSupportRequestObject::~ObjectSchemaSupportRequestObject() = default;
+
 VJsonObject ObjectSchemaSupportRequestObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "array", array);

@@ -23,6 +23,13 @@ public:
     std::optional<ObjectSchemaSupportRequestObjectObject> object;
     std::optional<VString> string;
 
+    ObjectSchemaSupportRequestObject();
+    ObjectSchemaSupportRequestObject(const ObjectSchemaSupportRequestObject& other);
+    ObjectSchemaSupportRequestObject(ObjectSchemaSupportRequestObject&& other) noexcept;
+    ObjectSchemaSupportRequestObject& operator=(const ObjectSchemaSupportRequestObject& other);
+    ObjectSchemaSupportRequestObject& operator=(ObjectSchemaSupportRequestObject&& other) noexcept;
+    ~ObjectSchemaSupportRequestObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ObjectSchemaSupportRequestObjectObject::ObjectSchemaSupportRequestObjectObject() = default;
+ObjectSchemaSupportRequestObjectObject::ObjectSchemaSupportRequestObjectObject(const ObjectSchemaSupportRequestObjectObject& other) = default;
+ObjectSchemaSupportRequestObjectObject::ObjectSchemaSupportRequestObjectObject(ObjectSchemaSupportRequestObjectObject&& other) noexcept = default;
+ObjectSchemaSupportRequestObjectObject& ObjectSchemaSupportRequestObjectObject::operator=(const ObjectSchemaSupportRequestObjectObject& other) = default;
+ObjectSchemaSupportRequestObjectObject& ObjectSchemaSupportRequestObjectObject::operator=(ObjectSchemaSupportRequestObjectObject&& other) noexcept = default;
+ObjectSchemaSupportRequestObjectObject::~ObjectSchemaSupportRequestObjectObject() = default;
+
 VJsonObject ObjectSchemaSupportRequestObjectObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "string", string);

@@ -15,6 +15,13 @@ class ObjectSchemaSupportRequestObjectObject : public VessaOpenApiCommon::VOAIMo
 public:
     std::optional<VString> string;
 
+    ObjectSchemaSupportRequestObjectObject();
+    ObjectSchemaSupportRequestObjectObject(const ObjectSchemaSupportRequestObjectObject& other);
+    ObjectSchemaSupportRequestObjectObject(ObjectSchemaSupportRequestObjectObject&& other) noexcept;
+    ObjectSchemaSupportRequestObjectObject& operator=(const ObjectSchemaSupportRequestObjectObject& other);
+    ObjectSchemaSupportRequestObjectObject& operator=(ObjectSchemaSupportRequestObjectObject&& other) noexcept;
+    ~ObjectSchemaSupportRequestObjectObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

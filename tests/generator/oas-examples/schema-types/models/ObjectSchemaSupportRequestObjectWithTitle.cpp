@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ObjectSchemaSupportRequestObjectWithTitle::ObjectSchemaSupportRequestObjectWithTitle() = default;
+ObjectSchemaSupportRequestObjectWithTitle::ObjectSchemaSupportRequestObjectWithTitle(const ObjectSchemaSupportRequestObjectWithTitle& other) = default;
+ObjectSchemaSupportRequestObjectWithTitle::ObjectSchemaSupportRequestObjectWithTitle(ObjectSchemaSupportRequestObjectWithTitle&& other) noexcept = default;
+ObjectSchemaSupportRequestObjectWithTitle& ObjectSchemaSupportRequestObjectWithTitle::operator=(const ObjectSchemaSupportRequestObjectWithTitle& other) = default;
+ObjectSchemaSupportRequestObjectWithTitle& ObjectSchemaSupportRequestObjectWithTitle::operator=(ObjectSchemaSupportRequestObjectWithTitle&& other) noexcept = default;
+ObjectSchemaSupportRequestObjectWithTitle::~ObjectSchemaSupportRequestObjectWithTitle() = default;
+
 VJsonObject ObjectSchemaSupportRequestObjectWithTitle::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "array", array);

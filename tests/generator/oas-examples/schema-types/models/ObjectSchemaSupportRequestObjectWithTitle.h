@@ -24,6 +24,13 @@ public:
     std::optional<ObjectSchemaSupportRequestObjectWithTitleObject> object;
     std::optional<VString> string;
 
+    ObjectSchemaSupportRequestObjectWithTitle();
+    ObjectSchemaSupportRequestObjectWithTitle(const ObjectSchemaSupportRequestObjectWithTitle& other);
+    ObjectSchemaSupportRequestObjectWithTitle(ObjectSchemaSupportRequestObjectWithTitle&& other) noexcept;
+    ObjectSchemaSupportRequestObjectWithTitle& operator=(const ObjectSchemaSupportRequestObjectWithTitle& other);
+    ObjectSchemaSupportRequestObjectWithTitle& operator=(ObjectSchemaSupportRequestObjectWithTitle&& other) noexcept;
+    ~ObjectSchemaSupportRequestObjectWithTitle() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

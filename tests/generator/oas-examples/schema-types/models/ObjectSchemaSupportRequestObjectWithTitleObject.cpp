@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ObjectSchemaSupportRequestObjectWithTitleObject::ObjectSchemaSupportRequestObjectWithTitleObject() = default;
+ObjectSchemaSupportRequestObjectWithTitleObject::ObjectSchemaSupportRequestObjectWithTitleObject(const ObjectSchemaSupportRequestObjectWithTitleObject& other) = default;
+ObjectSchemaSupportRequestObjectWithTitleObject::ObjectSchemaSupportRequestObjectWithTitleObject(ObjectSchemaSupportRequestObjectWithTitleObject&& other) noexcept = default;
+ObjectSchemaSupportRequestObjectWithTitleObject& ObjectSchemaSupportRequestObjectWithTitleObject::operator=(const ObjectSchemaSupportRequestObjectWithTitleObject& other) = default;
+ObjectSchemaSupportRequestObjectWithTitleObject& ObjectSchemaSupportRequestObjectWithTitleObject::operator=(ObjectSchemaSupportRequestObjectWithTitleObject&& other) noexcept = default;
+ObjectSchemaSupportRequestObjectWithTitleObject::~ObjectSchemaSupportRequestObjectWithTitleObject() = default;
+
 VJsonObject ObjectSchemaSupportRequestObjectWithTitleObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "string", string);

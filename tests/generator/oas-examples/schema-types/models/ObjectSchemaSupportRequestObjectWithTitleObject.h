@@ -15,6 +15,13 @@ class ObjectSchemaSupportRequestObjectWithTitleObject : public VessaOpenApiCommo
 public:
     std::optional<VString> string;
 
+    ObjectSchemaSupportRequestObjectWithTitleObject();
+    ObjectSchemaSupportRequestObjectWithTitleObject(const ObjectSchemaSupportRequestObjectWithTitleObject& other);
+    ObjectSchemaSupportRequestObjectWithTitleObject(ObjectSchemaSupportRequestObjectWithTitleObject&& other) noexcept;
+    ObjectSchemaSupportRequestObjectWithTitleObject& operator=(const ObjectSchemaSupportRequestObjectWithTitleObject& other);
+    ObjectSchemaSupportRequestObjectWithTitleObject& operator=(ObjectSchemaSupportRequestObjectWithTitleObject&& other) noexcept;
+    ~ObjectSchemaSupportRequestObjectWithTitleObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+ObjectSchemaSupportRequestObjectWithoutAnExplicitType::ObjectSchemaSupportRequestObjectWithoutAnExplicitType() = default;
+ObjectSchemaSupportRequestObjectWithoutAnExplicitType::ObjectSchemaSupportRequestObjectWithoutAnExplicitType(const ObjectSchemaSupportRequestObjectWithoutAnExplicitType& other) = default;
+ObjectSchemaSupportRequestObjectWithoutAnExplicitType::ObjectSchemaSupportRequestObjectWithoutAnExplicitType(ObjectSchemaSupportRequestObjectWithoutAnExplicitType&& other) noexcept = default;
+ObjectSchemaSupportRequestObjectWithoutAnExplicitType& ObjectSchemaSupportRequestObjectWithoutAnExplicitType::operator=(const ObjectSchemaSupportRequestObjectWithoutAnExplicitType& other) = default;
+ObjectSchemaSupportRequestObjectWithoutAnExplicitType& ObjectSchemaSupportRequestObjectWithoutAnExplicitType::operator=(ObjectSchemaSupportRequestObjectWithoutAnExplicitType&& other) noexcept = default;
+ObjectSchemaSupportRequestObjectWithoutAnExplicitType::~ObjectSchemaSupportRequestObjectWithoutAnExplicitType() = default;
+
 VJsonObject ObjectSchemaSupportRequestObjectWithoutAnExplicitType::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "property1", property1);

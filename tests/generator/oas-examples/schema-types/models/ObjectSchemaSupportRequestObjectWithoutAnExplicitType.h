@@ -17,6 +17,13 @@ public:
     std::optional<std::int64_t> property1;
     std::optional<std::int64_t> property2;
 
+    ObjectSchemaSupportRequestObjectWithoutAnExplicitType();
+    ObjectSchemaSupportRequestObjectWithoutAnExplicitType(const ObjectSchemaSupportRequestObjectWithoutAnExplicitType& other);
+    ObjectSchemaSupportRequestObjectWithoutAnExplicitType(ObjectSchemaSupportRequestObjectWithoutAnExplicitType&& other) noexcept;
+    ObjectSchemaSupportRequestObjectWithoutAnExplicitType& operator=(const ObjectSchemaSupportRequestObjectWithoutAnExplicitType& other);
+    ObjectSchemaSupportRequestObjectWithoutAnExplicitType& operator=(ObjectSchemaSupportRequestObjectWithoutAnExplicitType&& other) noexcept;
+    ~ObjectSchemaSupportRequestObjectWithoutAnExplicitType() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+QuirksIncompatibleNestedAllOfRequest::QuirksIncompatibleNestedAllOfRequest() = default;
+QuirksIncompatibleNestedAllOfRequest::QuirksIncompatibleNestedAllOfRequest(const QuirksIncompatibleNestedAllOfRequest& other) = default;
+QuirksIncompatibleNestedAllOfRequest::QuirksIncompatibleNestedAllOfRequest(QuirksIncompatibleNestedAllOfRequest&& other) noexcept = default;
+QuirksIncompatibleNestedAllOfRequest& QuirksIncompatibleNestedAllOfRequest::operator=(const QuirksIncompatibleNestedAllOfRequest& other) = default;
+QuirksIncompatibleNestedAllOfRequest& QuirksIncompatibleNestedAllOfRequest::operator=(QuirksIncompatibleNestedAllOfRequest&& other) noexcept = default;
+QuirksIncompatibleNestedAllOfRequest::~QuirksIncompatibleNestedAllOfRequest() = default;
+
 VJsonObject QuirksIncompatibleNestedAllOfRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "compatible", compatible);

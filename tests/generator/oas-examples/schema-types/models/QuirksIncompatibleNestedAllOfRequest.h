@@ -22,6 +22,13 @@ public:
     // render out a `string` instead.
     VJsonValue incompatible = VJsonValue::Undefined;
 
+    QuirksIncompatibleNestedAllOfRequest();
+    QuirksIncompatibleNestedAllOfRequest(const QuirksIncompatibleNestedAllOfRequest& other);
+    QuirksIncompatibleNestedAllOfRequest(QuirksIncompatibleNestedAllOfRequest&& other) noexcept;
+    QuirksIncompatibleNestedAllOfRequest& operator=(const QuirksIncompatibleNestedAllOfRequest& other);
+    QuirksIncompatibleNestedAllOfRequest& operator=(QuirksIncompatibleNestedAllOfRequest&& other) noexcept;
+    ~QuirksIncompatibleNestedAllOfRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

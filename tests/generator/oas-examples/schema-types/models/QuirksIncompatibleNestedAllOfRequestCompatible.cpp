@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+QuirksIncompatibleNestedAllOfRequestCompatible::QuirksIncompatibleNestedAllOfRequestCompatible() = default;
+QuirksIncompatibleNestedAllOfRequestCompatible::QuirksIncompatibleNestedAllOfRequestCompatible(const QuirksIncompatibleNestedAllOfRequestCompatible& other) = default;
+QuirksIncompatibleNestedAllOfRequestCompatible::QuirksIncompatibleNestedAllOfRequestCompatible(QuirksIncompatibleNestedAllOfRequestCompatible&& other) noexcept = default;
+QuirksIncompatibleNestedAllOfRequestCompatible& QuirksIncompatibleNestedAllOfRequestCompatible::operator=(const QuirksIncompatibleNestedAllOfRequestCompatible& other) = default;
+QuirksIncompatibleNestedAllOfRequestCompatible& QuirksIncompatibleNestedAllOfRequestCompatible::operator=(QuirksIncompatibleNestedAllOfRequestCompatible&& other) noexcept = default;
+QuirksIncompatibleNestedAllOfRequestCompatible::~QuirksIncompatibleNestedAllOfRequestCompatible() = default;
+
 VJsonObject QuirksIncompatibleNestedAllOfRequestCompatible::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "name", name);

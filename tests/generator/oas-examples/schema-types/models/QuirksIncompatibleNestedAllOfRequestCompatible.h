@@ -14,6 +14,13 @@ class QuirksIncompatibleNestedAllOfRequestCompatible : public VessaOpenApiCommon
 public:
     VJsonValue name = VJsonValue::Undefined;
 
+    QuirksIncompatibleNestedAllOfRequestCompatible();
+    QuirksIncompatibleNestedAllOfRequestCompatible(const QuirksIncompatibleNestedAllOfRequestCompatible& other);
+    QuirksIncompatibleNestedAllOfRequestCompatible(QuirksIncompatibleNestedAllOfRequestCompatible&& other) noexcept;
+    QuirksIncompatibleNestedAllOfRequestCompatible& operator=(const QuirksIncompatibleNestedAllOfRequestCompatible& other);
+    QuirksIncompatibleNestedAllOfRequestCompatible& operator=(QuirksIncompatibleNestedAllOfRequestCompatible&& other) noexcept;
+    ~QuirksIncompatibleNestedAllOfRequestCompatible() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+QuirksMissingTypeRequest::QuirksMissingTypeRequest() = default;
+QuirksMissingTypeRequest::QuirksMissingTypeRequest(const QuirksMissingTypeRequest& other) = default;
+QuirksMissingTypeRequest::QuirksMissingTypeRequest(QuirksMissingTypeRequest&& other) noexcept = default;
+QuirksMissingTypeRequest& QuirksMissingTypeRequest::operator=(const QuirksMissingTypeRequest& other) = default;
+QuirksMissingTypeRequest& QuirksMissingTypeRequest::operator=(QuirksMissingTypeRequest&& other) noexcept = default;
+QuirksMissingTypeRequest::~QuirksMissingTypeRequest() = default;
+
 VJsonObject QuirksMissingTypeRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "implicit array", implicitArray);

@@ -28,6 +28,13 @@ public:
     VJsonValue missingType = VJsonValue::Undefined;
     VJsonValue missingTypeOnCompletelyEmptySchema = VJsonValue::Undefined;
 
+    QuirksMissingTypeRequest();
+    QuirksMissingTypeRequest(const QuirksMissingTypeRequest& other);
+    QuirksMissingTypeRequest(QuirksMissingTypeRequest&& other) noexcept;
+    QuirksMissingTypeRequest& operator=(const QuirksMissingTypeRequest& other);
+    QuirksMissingTypeRequest& operator=(QuirksMissingTypeRequest&& other) noexcept;
+    ~QuirksMissingTypeRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

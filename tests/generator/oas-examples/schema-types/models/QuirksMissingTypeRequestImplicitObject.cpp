@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+QuirksMissingTypeRequestImplicitObject::QuirksMissingTypeRequestImplicitObject() = default;
+QuirksMissingTypeRequestImplicitObject::QuirksMissingTypeRequestImplicitObject(const QuirksMissingTypeRequestImplicitObject& other) = default;
+QuirksMissingTypeRequestImplicitObject::QuirksMissingTypeRequestImplicitObject(QuirksMissingTypeRequestImplicitObject&& other) noexcept = default;
+QuirksMissingTypeRequestImplicitObject& QuirksMissingTypeRequestImplicitObject::operator=(const QuirksMissingTypeRequestImplicitObject& other) = default;
+QuirksMissingTypeRequestImplicitObject& QuirksMissingTypeRequestImplicitObject::operator=(QuirksMissingTypeRequestImplicitObject&& other) noexcept = default;
+QuirksMissingTypeRequestImplicitObject::~QuirksMissingTypeRequestImplicitObject() = default;
+
 VJsonObject QuirksMissingTypeRequestImplicitObject::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "name", name);

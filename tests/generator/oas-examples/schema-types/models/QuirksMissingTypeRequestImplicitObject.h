@@ -18,6 +18,13 @@ public:
     // Default: buster.
     std::optional<VString> name;
 
+    QuirksMissingTypeRequestImplicitObject();
+    QuirksMissingTypeRequestImplicitObject(const QuirksMissingTypeRequestImplicitObject& other);
+    QuirksMissingTypeRequestImplicitObject(QuirksMissingTypeRequestImplicitObject&& other) noexcept;
+    QuirksMissingTypeRequestImplicitObject& operator=(const QuirksMissingTypeRequestImplicitObject& other);
+    QuirksMissingTypeRequestImplicitObject& operator=(QuirksMissingTypeRequestImplicitObject&& other) noexcept;
+    ~QuirksMissingTypeRequestImplicitObject() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+RawBodyTopLevelJsonRequest::RawBodyTopLevelJsonRequest() = default;
+RawBodyTopLevelJsonRequest::RawBodyTopLevelJsonRequest(const RawBodyTopLevelJsonRequest& other) = default;
+RawBodyTopLevelJsonRequest::RawBodyTopLevelJsonRequest(RawBodyTopLevelJsonRequest&& other) noexcept = default;
+RawBodyTopLevelJsonRequest& RawBodyTopLevelJsonRequest::operator=(const RawBodyTopLevelJsonRequest& other) = default;
+RawBodyTopLevelJsonRequest& RawBodyTopLevelJsonRequest::operator=(RawBodyTopLevelJsonRequest&& other) noexcept = default;
+RawBodyTopLevelJsonRequest::~RawBodyTopLevelJsonRequest() = default;
+
 VJsonObject RawBodyTopLevelJsonRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "RAW_BODY", rawBody);

@@ -15,6 +15,13 @@ class RawBodyTopLevelJsonRequest : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VString> rawBody;
 
+    RawBodyTopLevelJsonRequest();
+    RawBodyTopLevelJsonRequest(const RawBodyTopLevelJsonRequest& other);
+    RawBodyTopLevelJsonRequest(RawBodyTopLevelJsonRequest&& other) noexcept;
+    RawBodyTopLevelJsonRequest& operator=(const RawBodyTopLevelJsonRequest& other);
+    RawBodyTopLevelJsonRequest& operator=(RawBodyTopLevelJsonRequest&& other) noexcept;
+    ~RawBodyTopLevelJsonRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+RawBodyTopLevelRequest::RawBodyTopLevelRequest() = default;
+RawBodyTopLevelRequest::RawBodyTopLevelRequest(const RawBodyTopLevelRequest& other) = default;
+RawBodyTopLevelRequest::RawBodyTopLevelRequest(RawBodyTopLevelRequest&& other) noexcept = default;
+RawBodyTopLevelRequest& RawBodyTopLevelRequest::operator=(const RawBodyTopLevelRequest& other) = default;
+RawBodyTopLevelRequest& RawBodyTopLevelRequest::operator=(RawBodyTopLevelRequest&& other) noexcept = default;
+RawBodyTopLevelRequest::~RawBodyTopLevelRequest() = default;
+
 VJsonObject RawBodyTopLevelRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "RAW_BODY", rawBody);

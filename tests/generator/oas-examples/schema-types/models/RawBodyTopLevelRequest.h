@@ -15,6 +15,13 @@ class RawBodyTopLevelRequest : public VessaOpenApiCommon::VOAIModel {
 public:
     std::optional<VString> rawBody;
 
+    RawBodyTopLevelRequest();
+    RawBodyTopLevelRequest(const RawBodyTopLevelRequest& other);
+    RawBodyTopLevelRequest(RawBodyTopLevelRequest&& other) noexcept;
+    RawBodyTopLevelRequest& operator=(const RawBodyTopLevelRequest& other);
+    RawBodyTopLevelRequest& operator=(RawBodyTopLevelRequest&& other) noexcept;
+    ~RawBodyTopLevelRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+StringFormatSupportRequest::StringFormatSupportRequest() = default;
+StringFormatSupportRequest::StringFormatSupportRequest(const StringFormatSupportRequest& other) = default;
+StringFormatSupportRequest::StringFormatSupportRequest(StringFormatSupportRequest&& other) noexcept = default;
+StringFormatSupportRequest& StringFormatSupportRequest::operator=(const StringFormatSupportRequest& other) = default;
+StringFormatSupportRequest& StringFormatSupportRequest::operator=(StringFormatSupportRequest&& other) noexcept = default;
+StringFormatSupportRequest::~StringFormatSupportRequest() = default;
+
 VJsonObject StringFormatSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "binary", binary);

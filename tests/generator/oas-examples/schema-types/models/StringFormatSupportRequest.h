@@ -38,6 +38,13 @@ public:
     std::optional<VString> unknownFormat;
     std::optional<VString> url;
 
+    StringFormatSupportRequest();
+    StringFormatSupportRequest(const StringFormatSupportRequest& other);
+    StringFormatSupportRequest(StringFormatSupportRequest&& other) noexcept;
+    StringFormatSupportRequest& operator=(const StringFormatSupportRequest& other);
+    StringFormatSupportRequest& operator=(StringFormatSupportRequest&& other) noexcept;
+    ~StringFormatSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

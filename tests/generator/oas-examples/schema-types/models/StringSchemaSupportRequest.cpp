@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaTypes {
 
+StringSchemaSupportRequest::StringSchemaSupportRequest() = default;
+StringSchemaSupportRequest::StringSchemaSupportRequest(const StringSchemaSupportRequest& other) = default;
+StringSchemaSupportRequest::StringSchemaSupportRequest(StringSchemaSupportRequest&& other) noexcept = default;
+StringSchemaSupportRequest& StringSchemaSupportRequest::operator=(const StringSchemaSupportRequest& other) = default;
+StringSchemaSupportRequest& StringSchemaSupportRequest::operator=(StringSchemaSupportRequest&& other) noexcept = default;
+StringSchemaSupportRequest::~StringSchemaSupportRequest() = default;
+
 VJsonObject StringSchemaSupportRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "default", default_);

@@ -47,6 +47,13 @@ public:
     // This string has a `title` property.
     std::optional<VString> title;
 
+    StringSchemaSupportRequest();
+    StringSchemaSupportRequest(const StringSchemaSupportRequest& other);
+    StringSchemaSupportRequest(StringSchemaSupportRequest&& other) noexcept;
+    StringSchemaSupportRequest& operator=(const StringSchemaSupportRequest& other);
+    StringSchemaSupportRequest& operator=(StringSchemaSupportRequest&& other) noexcept;
+    ~StringSchemaSupportRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaVisibility {
 
+PostRoot200Response::PostRoot200Response() = default;
+PostRoot200Response::PostRoot200Response(const PostRoot200Response& other) = default;
+PostRoot200Response::PostRoot200Response(PostRoot200Response&& other) noexcept = default;
+PostRoot200Response& PostRoot200Response::operator=(const PostRoot200Response& other) = default;
+PostRoot200Response& PostRoot200Response::operator=(PostRoot200Response&& other) noexcept = default;
+PostRoot200Response::~PostRoot200Response() = default;
+
 VJsonObject PostRoot200Response::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "id", id);

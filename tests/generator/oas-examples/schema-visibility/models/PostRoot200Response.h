@@ -17,6 +17,13 @@ public:
     std::optional<VString> propWithReadOnly;
     std::optional<VString> propWithWriteOnly;
 
+    PostRoot200Response();
+    PostRoot200Response(const PostRoot200Response& other);
+    PostRoot200Response(PostRoot200Response&& other) noexcept;
+    PostRoot200Response& operator=(const PostRoot200Response& other);
+    PostRoot200Response& operator=(PostRoot200Response&& other) noexcept;
+    ~PostRoot200Response() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

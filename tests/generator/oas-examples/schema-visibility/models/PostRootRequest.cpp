@@ -7,6 +7,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::SchemaVisibility {
 
+PostRootRequest::PostRootRequest() = default;
+PostRootRequest::PostRootRequest(const PostRootRequest& other) = default;
+PostRootRequest::PostRootRequest(PostRootRequest&& other) noexcept = default;
+PostRootRequest& PostRootRequest::operator=(const PostRootRequest& other) = default;
+PostRootRequest& PostRootRequest::operator=(PostRootRequest&& other) noexcept = default;
+PostRootRequest::~PostRootRequest() = default;
+
 VJsonObject PostRootRequest::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "id", id);

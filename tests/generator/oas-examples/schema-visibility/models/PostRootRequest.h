@@ -17,6 +17,13 @@ public:
     std::optional<VString> propWithReadOnly;
     std::optional<VString> propWithWriteOnly;
 
+    PostRootRequest();
+    PostRootRequest(const PostRootRequest& other);
+    PostRootRequest(PostRootRequest&& other) noexcept;
+    PostRootRequest& operator=(const PostRootRequest& other);
+    PostRootRequest& operator=(PostRootRequest&& other) noexcept;
+    ~PostRootRequest() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

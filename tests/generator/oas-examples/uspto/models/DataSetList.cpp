@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Uspto {
 
+DataSetList::DataSetList() = default;
+DataSetList::DataSetList(const DataSetList& other) = default;
+DataSetList::DataSetList(DataSetList&& other) noexcept = default;
+DataSetList& DataSetList::operator=(const DataSetList& other) = default;
+DataSetList& DataSetList::operator=(DataSetList&& other) noexcept = default;
+DataSetList::~DataSetList() = default;
+
 VJsonObject DataSetList::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "apis", apis);

@@ -18,6 +18,13 @@ public:
     std::optional<VList<DataSetListApisItem>> apis;
     std::optional<std::int64_t> total;
 
+    DataSetList();
+    DataSetList(const DataSetList& other);
+    DataSetList(DataSetList&& other) noexcept;
+    DataSetList& operator=(const DataSetList& other);
+    DataSetList& operator=(DataSetList&& other) noexcept;
+    ~DataSetList() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };

@@ -6,6 +6,13 @@ using namespace VessaOpenApiCommon;
 
 namespace Oas::Uspto {
 
+DataSetListApisItem::DataSetListApisItem() = default;
+DataSetListApisItem::DataSetListApisItem(const DataSetListApisItem& other) = default;
+DataSetListApisItem::DataSetListApisItem(DataSetListApisItem&& other) noexcept = default;
+DataSetListApisItem& DataSetListApisItem::operator=(const DataSetListApisItem& other) = default;
+DataSetListApisItem& DataSetListApisItem::operator=(DataSetListApisItem&& other) noexcept = default;
+DataSetListApisItem::~DataSetListApisItem() = default;
+
 VJsonObject DataSetListApisItem::asJsonObject() const {
     VJsonObject json;
     writeJsonMember(json, "apiDocumentationUrl", apiDocumentationUrl);

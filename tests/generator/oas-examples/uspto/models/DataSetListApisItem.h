@@ -21,6 +21,13 @@ public:
     // To be used as a version parameter value.
     std::optional<VString> apiVersionNumber;
 
+    DataSetListApisItem();
+    DataSetListApisItem(const DataSetListApisItem& other);
+    DataSetListApisItem(DataSetListApisItem&& other) noexcept;
+    DataSetListApisItem& operator=(const DataSetListApisItem& other);
+    DataSetListApisItem& operator=(DataSetListApisItem&& other) noexcept;
+    ~DataSetListApisItem() override;
+
     VJsonObject asJsonObject() const override;
     void fromJsonObject(const VJsonObject& json) override;
 };
