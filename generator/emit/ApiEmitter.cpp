@@ -4,7 +4,10 @@
 #include "emit/TypeNames.h"
 #include "plan/CppLiteral.h"
 
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <span>
 
 namespace VessaOpenApiGen {
 
@@ -330,84 +333,94 @@ void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api,
     out.close();
 }
 
-} // namespace
+// The models a source of a class may read: a class whose operations need more is defined in
+// several sources, each of operations that need no more together (or of one that alone does), so
+// that no compile step reads every model of a large class (one of 965 models took 3.6 GB to
+// parse); a usual class, whose parts would each read the runtime again, stays one source.
+constexpr std::size_t kModelsPerSource = 250;
 
-void writeServerList(CodeWriter& out, const std::vector<ServerPlan>& servers) {
-    out.line("VList<VOAIServerConfiguration> servers;");
-    for (const ServerPlan& server : servers) {
-        const std::vector<std::string> head{cppStringLiteral(server.url),
-                                            cppStringLiteral(server.description)};
-        if (server.variables.empty()) {
-            out.call({}, "servers.emplace_back", {head[0], head[1], "VMap<VString, VOAIServerVariable>()"},
-                     ";");
-            continue;
-        }
-        out.line("{");
-        out.indent();
-        out.line("VMap<VString, VOAIServerVariable> variables;");
-        for (const ServerVariablePlan& variable : server.variables) {
-            std::vector<std::string> values;
-            for (const std::string& value : variable.enumValues)
-                values.push_back(cppStringLiteral(value));
-            std::string allowed = "{";
-            for (std::size_t i = 0; i < values.size(); ++i)
-                allowed += (i ? ", " : "") + values[i];
-            allowed += "}";
-            out.call(
-                {}, "variables[" + cppStringLiteral(variable.name) + "] = VOAIServerVariable",
-                {cppStringLiteral(variable.description), cppStringLiteral(variable.defaultValue), allowed},
-                ";");
-        }
-        out.call({}, "servers.emplace_back", {head[0], head[1], "variables"}, ";");
-        out.close();
-    }
-    out.line("return servers;");
-}
-
-void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFile>& out) {
+// What the declarations of some operations use: the models of their optional arguments whole (a
+// default argument needs its type complete), every other model declared only; and the types their
+// definitions convert.
+struct Uses {
     Includes includes;
     std::vector<CppType> converted;
-    const auto use = [&](const CppType& type) {
-        includes.add(type);
-        converted.push_back(type);
-    };
     bool variants = false;
-    for (const OperationPlan& operation : api.operations) {
+};
+
+Uses usesOf(std::span<const OperationPlan> operations) {
+    Uses uses;
+    const auto use = [&](const CppType& type, bool required) {
+        if (required) {
+            uses.includes.addDeclared(type);
+            uses.converted.push_back(type);
+        } else {
+            const CppType optional = CppType::wrap(CppType::Kind::Optional, type);
+            uses.includes.add(optional);
+            uses.converted.push_back(optional);
+        }
+    };
+    for (const OperationPlan& operation : operations) {
         for (const ParameterPlan& parameter : operation.parameters)
-            use(parameter.required ? parameter.type : CppType::wrap(CppType::Kind::Optional, parameter.type));
+            use(parameter.type, parameter.required);
         if (operation.body) {
             if (operation.body->fields.empty())
-                use(operation.body->required ? operation.body->type
-                                             : CppType::wrap(CppType::Kind::Optional, operation.body->type));
+                use(operation.body->type, operation.body->required);
             for (const BodyFieldPlan& field : operation.body->fields)
-                use(field.required ? field.type : CppType::wrap(CppType::Kind::Optional, field.type));
+                use(field.type, field.required);
         }
         for (const auto* types : {&operation.valueTypes, &operation.errorTypes}) {
             for (const CppType& type : *types)
-                use(type);
-            variants = variants || types->size() > 1;
+                use(type, true);
+            uses.variants = uses.variants || types->size() > 1;
         }
     }
-    // Callers use every model they get whole.
-    includes.models.insert(includes.declared.begin(), includes.declared.end());
-    includes.declared.clear();
-    includes.runtime.insert("VOAICall.h");
-    includes.runtime.insert("VOAIResult.h");
-    includes.platform.insert("VSignal.h");
-    if (variants)
-        includes.standard.insert("variant");
+    uses.includes.settle();
+    return uses;
+}
 
-    const std::string what =
-        !api.tag.empty()      ? "The operations of the tag \"" + commentText(api.tag) + "\"."
-        : api.resource.empty() ? std::string("The operations without a tag.")
-                               : "The operations without a tag under " + commentText(api.resource) + ".";
-    CodeWriter h;
-    writeBanner(h, plan, what);
-    h.line("#pragma once");
-    h.line();
-    h.line("#include \"" + plan.baseClassName + ".h\"");
-    writeIncludes(h, includes, plan, "models/");
-    openNamespace(h, plan);
+// Every model the operations' declarations and conversions need.
+std::set<std::size_t> modelsOf(const Uses& uses, const Plan& plan) {
+    std::set<std::size_t> models = modelsConverted(uses.converted, plan);
+    models.insert(uses.includes.models.begin(), uses.includes.models.end());
+    models.insert(uses.includes.declared.begin(), uses.includes.declared.end());
+    return models;
+}
+
+// The operations in runs that need at most kModelsPerSource models each, in their order.
+std::vector<std::span<const OperationPlan>> sourceParts(std::span<const OperationPlan> operations,
+                                                        const Plan& plan) {
+    std::vector<std::span<const OperationPlan>> parts;
+    std::set<std::size_t> models;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        std::set<std::size_t> joined = models;
+        const std::set<std::size_t> own = modelsOf(usesOf(operations.subspan(i, 1)), plan);
+        joined.insert(own.begin(), own.end());
+        if (joined.size() > kModelsPerSource && i > first) {
+            parts.push_back(operations.subspan(first, i - first));
+            first = i;
+            joined = own;
+        }
+        models = std::move(joined);
+    }
+    parts.push_back(operations.subspan(first));
+    return parts;
+}
+
+// #include "models/<Class>.h" of each model but those `already` has, sorted.
+void writeModelIncludes(CodeWriter& out, const Plan& plan, const std::set<std::size_t>& models,
+                        const std::set<std::size_t>& already) {
+    std::set<std::string> lines;
+    for (std::size_t model : models) {
+        if (!already.count(model))
+            lines.insert("#include \"models/" + plan.models[model].className + ".h\"");
+    }
+    for (const std::string& text : lines)
+        out.line(text);
+}
+
+void writeClass(CodeWriter& h, const Plan& plan, const ApiClassPlan& api) {
     std::string classComment = commentText(api.comment);
     classComment +=
         std::string(classComment.empty() ? "" : "\n") +
@@ -443,26 +456,47 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
     for (const OperationPlan& operation : api.operations)
         h.declaration("VSignal<" + operation.resultName + ">", operation.signalName);
     h.close(";");
-    closeNamespace(h, plan);
-    out.push_back({api.className + ".h", h.text()});
+}
 
-    CodeWriter c;
-    writeBanner(c, plan, what);
-    c.line("#include \"" + api.className + ".h\"");
-    // The models the conversions reach through sum types, which their headers only declare.
-    std::set<std::string> reached;
-    for (std::size_t model : modelsConverted(converted, plan)) {
-        if (!includes.models.count(model))
-            reached.insert("#include \"models/" + plan.models[model].className + ".h\"");
+} // namespace
+
+void writeServerList(CodeWriter& out, const std::vector<ServerPlan>& servers) {
+    out.line("VList<VOAIServerConfiguration> servers;");
+    for (const ServerPlan& server : servers) {
+        const std::vector<std::string> head{cppStringLiteral(server.url),
+                                            cppStringLiteral(server.description)};
+        if (server.variables.empty()) {
+            out.call({}, "servers.emplace_back", {head[0], head[1], "VMap<VString, VOAIServerVariable>()"},
+                     ";");
+            continue;
+        }
+        out.line("{");
+        out.indent();
+        out.line("VMap<VString, VOAIServerVariable> variables;");
+        for (const ServerVariablePlan& variable : server.variables) {
+            std::vector<std::string> values;
+            for (const std::string& value : variable.enumValues)
+                values.push_back(cppStringLiteral(value));
+            std::string allowed = "{";
+            for (std::size_t i = 0; i < values.size(); ++i)
+                allowed += (i ? ", " : "") + values[i];
+            allowed += "}";
+            out.call(
+                {}, "variables[" + cppStringLiteral(variable.name) + "] = VOAIServerVariable",
+                {cppStringLiteral(variable.description), cppStringLiteral(variable.defaultValue), allowed},
+                ";");
+        }
+        out.call({}, "servers.emplace_back", {head[0], head[1], "variables"}, ";");
+        out.close();
     }
-    for (const std::string& text : reached)
-        c.line(text);
-    c.line();
-    c.line("#include <VessaOpenApiCommon/VOAIContainerConversions.h>");
-    c.line("#include <VessaOpenApiCommon/VOAIOperation.h>");
-    c.line();
-    c.line("using namespace VessaOpenApiCommon;");
-    openNamespace(c, plan);
+    out.line("return servers;");
+}
+
+namespace {
+
+// The servers of the operations that list their own, and the constructor that registers every
+// operation's servers.
+void writeConstructor(CodeWriter& c, const Plan& plan, const ApiClassPlan& api) {
     bool ownServers = false;
     bool defaultServers = false;
     for (const OperationPlan& operation : api.operations)
@@ -496,12 +530,83 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
         c.call({}, "setServersForOperation", {cppStringLiteral(operation.methodName), servers}, ";");
     }
     c.close();
-    for (const OperationPlan& operation : api.operations) {
-        c.line();
-        writeOperation(c, plan, api, operation);
+}
+
+} // namespace
+
+void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFile>& out) {
+    const std::span<const OperationPlan> operations(api.operations);
+    const Uses uses = usesOf(operations);
+    const std::string what = !api.tag.empty() ? "The operations of the tag \"" + commentText(api.tag) + "\"."
+                             : api.resource.empty()
+                                 ? std::string("The operations without a tag.")
+                                 : "The operations without a tag under " + commentText(api.resource) + ".";
+    const std::string declarations = "declarations/" + api.className + ".h";
+
+    CodeWriter h;
+    writeBanner(h, plan, what);
+    h.line("#pragma once");
+    h.line();
+    h.line("#include \"" + plan.baseClassName + ".h\"");
+    Includes includes = uses.includes;
+    includes.runtime.insert("VOAICall.h");
+    includes.runtime.insert("VOAIResult.h");
+    includes.platform.insert("VSignal.h");
+    if (uses.variants)
+        includes.standard.insert("variant");
+    writeIncludes(h, includes, plan, "models/");
+    openNamespace(h, plan);
+    if (!includes.declared.empty()) {
+        h.comment("Declared only: \"" + api.className +
+                  ".h\" includes the class with all of them, or include the models/ header of each you use.");
+        std::set<std::string> names;
+        for (std::size_t model : includes.declared)
+            names.insert(plan.models[model].className);
+        for (const std::string& name : names)
+            h.line("class " + name + ";");
+        h.line();
     }
-    closeNamespace(c, plan);
-    out.push_back({api.className + ".cpp", c.text()});
+    writeClass(h, plan, api);
+    closeNamespace(h, plan);
+    out.push_back({declarations, h.text()});
+
+    CodeWriter whole;
+    writeBanner(whole, plan,
+                what + "\nThe class and every model its operations take and give; \"" + declarations +
+                    "\" is the class alone, with the models declared.");
+    whole.line("#pragma once");
+    whole.line();
+    whole.line("#include \"" + declarations + "\"");
+    if (!uses.includes.declared.empty())
+        whole.line();
+    writeModelIncludes(whole, plan, uses.includes.declared, {});
+    out.push_back({api.className + ".h", whole.text()});
+
+    const std::vector<std::span<const OperationPlan>> parts = sourceParts(operations, plan);
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        const std::span<const OperationPlan> part = parts[index];
+        CodeWriter c;
+        writeBanner(c, plan, what);
+        c.line("#include \"" + declarations + "\"");
+        // The models the header declares only and those the conversions reach through sum types.
+        writeModelIncludes(c, plan, modelsOf(usesOf(part), plan), uses.includes.models);
+        c.line();
+        c.line("#include <VessaOpenApiCommon/VOAIContainerConversions.h>");
+        c.line("#include <VessaOpenApiCommon/VOAIOperation.h>");
+        c.line();
+        c.line("using namespace VessaOpenApiCommon;");
+        openNamespace(c, plan);
+        if (index == 0)
+            writeConstructor(c, plan, api);
+        for (const OperationPlan& operation : part) {
+            if (index == 0 || &operation != &part.front())
+                c.line();
+            writeOperation(c, plan, api, operation);
+        }
+        closeNamespace(c, plan);
+        const std::string suffix = index == 0 ? "" : "_" + std::to_string(index + 1);
+        out.push_back({api.className + suffix + ".cpp", c.text()});
+    }
 }
 
 } // namespace VessaOpenApiGen

@@ -114,7 +114,7 @@ paths:
                         "[#/paths/~1upload/post/requestBody/content/multipart~1form-data/schema]"),
         std::string::npos)
         << result.err;
-    std::ifstream api(folder / "out/DefaultApi.h");
+    std::ifstream api(folder / "out/declarations/DefaultApi.h");
     const std::string header((std::istreambuf_iterator<char>(api)), std::istreambuf_iterator<char>());
     EXPECT_NE(header.find("status("), std::string::npos);
     EXPECT_EQ(header.find("upload("), std::string::npos);
