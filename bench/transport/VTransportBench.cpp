@@ -297,8 +297,10 @@ int main(int argc, char** argv) {
     int rounds = 3;
     std::int64_t uploadMb = 200;
     std::string nginxBinary = "/usr/sbin/nginx";
-    std::string side = "both"; // "ours" or "raw" runs one side alone (for profiling)
-    int onlyInFlight = 0;      // 1 or 64 runs that mode alone
+    // "ours" or "raw" runs one side alone (for profiling), "raw-fresh" raw libcurl taking a fresh
+    // handle per request.
+    std::string side = "both";
+    int onlyInFlight = 0; // 1 or 64 runs that mode alone
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--requests")
@@ -338,15 +340,17 @@ int main(int argc, char** argv) {
         if (onlyInFlight && inFlight != onlyInFlight)
             continue;
         // Warm up both sides: connections, handles, caches.
-        if (side != "raw")
+        const bool runOurs = side != "raw" && side != "raw-fresh";
+        if (runOurs)
             oursGets(rest, request, 1000, inFlight);
         if (side != "ours")
             rawGets(smallUrl, 1000, inFlight);
         double bestOurs = 1e9, bestRaw = 1e9, bestFresh = 1e9, cpuOurs = 0, cpuRaw = 0, cpuFresh = 0;
         long failures = 0;
         for (int r = 0; r < rounds; ++r) {
-            const Run ours = side != "raw" ? oursGets(rest, request, requests, inFlight) : Run{1, 1, 0};
-            const Run raw = side != "ours" ? rawGets(smallUrl, requests, inFlight) : Run{1, 1, 0};
+            const Run ours = runOurs ? oursGets(rest, request, requests, inFlight) : Run{1, 1, 0};
+            const Run raw =
+                side != "ours" ? rawGets(smallUrl, requests, inFlight, side == "raw-fresh") : Run{1, 1, 0};
             const Run fresh = side == "both" ? rawGets(smallUrl, requests, inFlight, true) : Run{1, 1, 0};
             failures += ours.failures + raw.failures + fresh.failures;
             if (fresh.seconds < bestFresh) {
