@@ -171,6 +171,7 @@ VNetworkReplyState::HeadLine VNetworkReplyState::takeHeadLine(std::string_view l
         m_headerLines.reserve(512);
     m_headerLines.append(line);
     m_headerLines.push_back('\n');
+    ++m_lineCount;
     return HeadLine::More;
 }
 
@@ -187,6 +188,7 @@ void VNetworkReplyState::resetResponse() {
 void VNetworkReplyState::dropFields() {
     m_headerLines.clear();
     m_foldedLines = false;
+    m_lineCount = 0;
     expected = -1;
     m_contentLength = -1;
     m_contentLengthValid = true;
@@ -230,8 +232,7 @@ const VHttpHeaders& VNetworkReplyState::finalHeaders() {
     // Lines as received, each ended by '\n'; a line starting with white space continues the one
     // before (obsolete folding). Fields are stored from views of the lines; only a folded one is
     // put together in `joined` first.
-    m_headers.reserve(
-        static_cast<std::ptrdiff_t>(std::count(m_headerLines.begin(), m_headerLines.end(), '\n')));
+    m_headers.reserve(static_cast<std::ptrdiff_t>(m_lineCount));
     std::string_view rest = m_headerLines;
     std::string_view name, value;
     std::string joined;

@@ -142,7 +142,8 @@ private:
     // The response's header fields as "name:value\n" lines, made into a VHttpHeaders collection
     // only when someone asks (most callers never do, and building it costs more than receiving).
     std::string m_headerLines;
-    bool m_foldedLines = false; // a line of m_headerLines continues the one before
+    bool m_foldedLines = false;  // a line of m_headerLines continues the one before
+    std::size_t m_lineCount = 0; // of m_headerLines, for sizing the collection built from them
     // The Content-Length fields seen so far.
     std::int64_t m_contentLength = -1;
     bool m_contentLengthValid = true;
