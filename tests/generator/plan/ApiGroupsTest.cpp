@@ -1,6 +1,9 @@
 // The classes of the operations without a tag: one for a few, one per resource for many.
 #include "plan/ApiGroups.h"
 
+#include "generator/support/GeneratorTest.h"
+#include "plan/Planner.h"
+
 #include <gtest/gtest.h>
 
 using namespace VessaOpenApiGen;
@@ -82,6 +85,28 @@ TEST(ApiGroups, NoSharedPrefixGroupsByTheFirstSegment) {
     EXPECT_EQ(groups[0].resource, "/pets");
     EXPECT_EQ(groups[1].resource, "/users");
     EXPECT_EQ(groups[1].segment, "users");
+}
+
+TEST(ApiGroups, ThePlanNamesAClassForEachResourceBesideTheTaggedOnes) {
+    std::string paths = R"("/v1": {"get": {"responses": {"204": {"description": "ok"}}}},
+        "/v1/tagged": {"get": {"tags": ["Admin"], "responses": {"204": {"description": "ok"}}}})";
+    for (std::size_t i = 0; i < kUntaggedClassLimit; ++i) {
+        paths += R"(, "/v1/)" + std::string(i % 2 ? "pets" : "default") + "/p" + std::to_string(i) +
+                 R"(": {"get": {"responses": {"204": {"description": "ok"}}}})";
+    }
+    Diagnostics diagnostics;
+    const auto model = generatortest::resolveText(
+        R"({"openapi": "3.0.3", "info": {"title": "T", "version": "1"}, "paths": {)" + paths + "}}",
+        "api.json", diagnostics);
+    ASSERT_TRUE(model) << generatortest::joined(diagnostics);
+    std::vector<std::string> classes;
+    for (const ApiClassPlan& api : planClient(*model, {}, diagnostics).apis)
+        classes.push_back(api.className + " " + api.tag + api.resource + " " +
+                          std::to_string(api.operations.size()));
+    // The resource named "default" does not take the name of the class without one.
+    const std::vector<std::string> expected{"AdminApi Admin 1", "DefaultApi  1", "DefaultApi2 /v1/default 50",
+                                            "PetsApi /v1/pets 50"};
+    EXPECT_EQ(classes, expected);
 }
 
 } // namespace
