@@ -10,6 +10,7 @@ InvalidResponse, NotSent), "status", "contentType", "headers" (the named respons
 came), "error" and, for any outcome but Succeeded, the first 4 KiB of the "body"."""
 
 import json
+import os
 import re
 import socket
 import time
@@ -27,6 +28,8 @@ EXAMPLES = ("3.0/json/petstore.json", "3.0/json/petstore-expanded.json", "3.0/js
 DIRECTORY_DOCUMENTS = ("stripe.com.json", "kubernetes.io.json", "github.com/api.github.com.json")
 
 MOCK_SERVER = Path("tools/node_modules/.bin/prism")
+# Loaded into the mock server: its reader of deepObject parameters, mended (the file says how).
+MOCK_SERVER_FIX = Path(__file__).resolve().parent / "mock_server_deep_object.js"
 # The mock server lists what it found wrong with a request or its own answer in this header, as
 # JSON: [{"location": ["request", "query"], "severity": "Error", "code": ..., "message": ...}].
 VIOLATIONS_HEADER = "sl-violations"
@@ -160,7 +163,11 @@ def served_document(document: Path, folder: Path) -> Path:
     anyOf of an ID and the objects it names) is the ID unless the request asks for the object (an
     `expand` parameter, which the driver never sends): the served field keeps the alternatives
     that are not expansions. Through expansions every Stripe schema reaches most others, and the
-    mock server, which walks the resolved document as a tree, does not start on it."""
+    mock server, which walks the resolved document as a tree, does not start on it. And an
+    optional property that leads back into a schema it is part of (Stripe's payment intent, its
+    last error and that error's payment intent) is left out: the mock server cuts such a cycle
+    with an empty object, which misses what the schema requires, and does not say so in its
+    header; every answer without the property is still one the document allows."""
     if document.suffix != ".json":
         return document
     try:
@@ -175,6 +182,7 @@ def served_document(document: Path, folder: Path) -> Path:
                 del operation["callbacks"]
                 found = True
     found = _cut_expansions(value) or found
+    found = _cut_cycles(value) or found
     if not found:
         return document
     copy = folder / ("served-" + document.name)
@@ -203,6 +211,82 @@ def _cut_expansions(value) -> bool:
                 del node["x-expansionResources"]
                 found = True
         stack.extend(node.values())
+    return found
+
+
+_SCHEMAS = "#/components/schemas/"
+
+
+def _named_schemas(node, own_properties: bool = True) -> set[str]:
+    """The components/schemas a schema names, itself or in the schemas written inside it; without
+    own_properties, not through the properties of the objects written inside it (each of them is
+    judged on its own)."""
+    names, stack = set(), [node]
+    while stack:
+        node = stack.pop()
+        if isinstance(node, list):
+            stack.extend(node)
+        elif isinstance(node, dict):
+            ref = node.get("$ref")
+            if isinstance(ref, str) and ref.startswith(_SCHEMAS):
+                names.add(ref[len(_SCHEMAS):])
+            stack.extend(v for k, v in node.items() if own_properties or k != "properties")
+    return names
+
+
+def _cut_optional_back_references(name: str, schema, on_path: set[str]) -> bool:
+    """Leaves out of schema (component name) each optional property that names a schema of
+    on_path; whether there was one."""
+    found = False
+    stack = [schema]
+    while stack:
+        node = stack.pop()
+        if isinstance(node, list):
+            stack.extend(node)
+            continue
+        if not isinstance(node, dict):
+            continue
+        properties = node.get("properties")
+        if isinstance(properties, dict):
+            required = node.get("required") if isinstance(node.get("required"), list) else []
+            for key in [k for k in properties
+                        if k not in required and _named_schemas(properties[k], own_properties=False) & on_path]:
+                del properties[key]
+                found = True
+        stack.extend(node.values())
+    return found
+
+
+def _cut_cycles(value) -> bool:
+    """Leaves out the optional properties through which the components/schemas reach back into
+    themselves (the back edges of a depth-first walk over the schemas, each judged when its
+    schema is entered); whether there was one. Cycles through required members stay."""
+    components = value.get("components") if isinstance(value, dict) else None
+    schemas = components.get("schemas") if isinstance(components, dict) else None
+    if not isinstance(schemas, dict):
+        return False
+    found, done, on_path = False, set(), set()
+    for root in schemas:
+        if root in done:
+            continue
+        walk = []  # (schema name, the schemas it names still to enter)
+
+        def enter(name):
+            nonlocal found
+            on_path.add(name)
+            found = _cut_optional_back_references(name, schemas[name], on_path) or found
+            walk.append((name, iter(sorted(_named_schemas(schemas[name])))))
+
+        enter(root)
+        while walk:
+            name, children = walk[-1]
+            child = next((c for c in children if c in schemas and c not in done and c not in on_path), None)
+            if child is None:
+                walk.pop()
+                on_path.discard(name)
+                done.add(name)
+            else:
+                enter(child)
     return found
 
 
@@ -266,7 +350,9 @@ def _calls(served: Path, driver: list, mock_server: Path, folder: Path, timeout:
     # fails the call when it does not decode.
     port = _free_port()
     with open(folder / f"roundtrip-mock{suffix}.log", "ab") as log:
-        server = steps.start_process([mock_server, "mock", *options, "-h", "127.0.0.1", "-p", port, served], log, log)
+        env = dict(os.environ, NODE_OPTIONS=f"{os.environ.get('NODE_OPTIONS', '')} --require {MOCK_SERVER_FIX}".strip())
+        server = steps.start_process([mock_server, "mock", *options, "-h", "127.0.0.1", "-p", port, served], log, log,
+                                     env=env)
         try:
             if not _wait_listening(port, server, timeout):
                 why = "exited" if steps.has_exited(server) else "did not listen in time"

@@ -91,6 +91,31 @@ class ServedDocumentTest(unittest.TestCase):
         self.assertEqual(properties["payer"], either)
         self.assertEqual(properties["list"]["items"], [only])
 
+    def test_optional_properties_that_close_a_cycle_are_left_out(self):
+        folder = scratch(self)
+
+        def ref(name):
+            return {"$ref": "#/components/schemas/" + name}
+
+        schemas = {
+            # intent -> error -> intent: the error's way back is optional, and goes.
+            "intent": {"type": "object", "required": ["id"],
+                       "properties": {"id": {"type": "string"}, "last_error": {"anyOf": [ref("error")]}}},
+            "error": {"type": "object", "properties": {"code": {"type": "string"}, "intent": ref("intent"),
+                                                       "nested": {"type": "object", "properties": {
+                                                           "retry": {"type": "array", "items": ref("error")}}}}},
+            # A cycle through a required member stays; so does a shared schema that closes none.
+            "node": {"type": "object", "required": ["next"], "properties": {"next": ref("node"), "tag": ref("tag")}},
+            "tag": {"type": "string"},
+        }
+        document = {"openapi": "3.0.0", "paths": {}, "components": {"schemas": schemas}}
+        (folder / "cycles.json").write_text(json.dumps(document))
+        served = json.loads(served_document(folder / "cycles.json", folder).read_text())["components"]["schemas"]
+        self.assertEqual(served["intent"], schemas["intent"])
+        self.assertEqual(served["error"], {"type": "object", "properties": {
+            "code": {"type": "string"}, "nested": {"type": "object", "properties": {}}}})
+        self.assertEqual({k: served[k] for k in ("node", "tag")}, {k: schemas[k] for k in ("node", "tag")})
+
 
 @unittest.skipUnless((ROOT / MOCK_SERVER).exists(), "scripts/deps test installs the mock server into tools/")
 class MockServerTest(unittest.TestCase):
