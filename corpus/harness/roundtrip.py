@@ -167,7 +167,8 @@ def served_document(document: Path, folder: Path) -> Path:
     optional property that leads back into a schema it is part of (Stripe's payment intent, its
     last error and that error's payment intent) is left out: the mock server cuts such a cycle
     with an empty object, which misses what the schema requires, and does not say so in its
-    header; every answer without the property is still one the document allows."""
+    header; every answer without the property is still one the document allows. Neither change
+    touches a schema that a request reaches, so requests are judged by the document's own."""
     if document.suffix != ".json":
         return document
     try:
@@ -181,8 +182,11 @@ def served_document(document: Path, folder: Path) -> Path:
             if isinstance(operation, dict) and "callbacks" in operation:
                 del operation["callbacks"]
                 found = True
-    found = _cut_expansions(value) or found
-    found = _cut_cycles(value) or found
+    schemas = (value.get("components") or {}).get("schemas") if isinstance(value, dict) else None
+    if isinstance(schemas, dict):
+        answer_only = set(schemas) - _request_schemas(value, schemas)
+        found = _cut_expansions([schemas[name] for name in answer_only]) or found
+        found = _cut_cycles(schemas, answer_only) or found
     if not found:
         return document
     copy = folder / ("served-" + document.name)
@@ -191,7 +195,8 @@ def served_document(document: Path, folder: Path) -> Path:
 
 
 def _cut_expansions(value) -> bool:
-    """Leaves the expansions out of every expandable field in value; whether there was one."""
+    """Leaves the expansions out of every expandable field in value (schemas); whether there was
+    one."""
     found = False
     stack = [value]
     while stack:
@@ -234,9 +239,46 @@ def _named_schemas(node, own_properties: bool = True) -> set[str]:
     return names
 
 
-def _cut_optional_back_references(name: str, schema, on_path: set[str]) -> bool:
-    """Leaves out of schema (component name) each optional property that names a schema of
-    on_path; whether there was one."""
+def _request_schemas(value: dict, schemas: dict) -> set[str]:
+    """The components/schemas that some request's body or parameters reach (through references
+    to any component). The served document changes none of them: requests are judged by the
+    document's own schemas."""
+    seen_refs: set[str] = set()
+    stack = []
+    for item in (value.get("paths") or {}).values():
+        if not isinstance(item, dict):
+            continue
+        stack.append(item.get("parameters"))
+        for operation in item.values():
+            if isinstance(operation, dict):
+                stack += [operation.get("parameters"), operation.get("requestBody")]
+    names = set()
+    while stack:
+        node = stack.pop()
+        if isinstance(node, list):
+            stack.extend(node)
+        elif isinstance(node, dict):
+            ref = node.get("$ref")
+            if isinstance(ref, str) and ref.startswith("#/") and ref not in seen_refs:
+                seen_refs.add(ref)
+                if ref.startswith(_SCHEMAS):
+                    names.add(ref[len(_SCHEMAS):])
+                stack.append(_pointed(value, ref))
+            stack.extend(node.values())
+    return names & set(schemas)
+
+
+def _pointed(value, ref: str):
+    """The node a local reference ("#/a/b") points at in value, or None."""
+    for token in ref[2:].split("/"):
+        token = token.replace("~1", "/").replace("~0", "~")
+        value = value.get(token) if isinstance(value, dict) else None
+    return value
+
+
+def _cut_optional_back_references(schema, on_path: set[str]) -> bool:
+    """Leaves out of schema each optional property that names a schema of on_path; whether there
+    was one."""
     found = False
     stack = [schema]
     while stack:
@@ -257,26 +299,24 @@ def _cut_optional_back_references(name: str, schema, on_path: set[str]) -> bool:
     return found
 
 
-def _cut_cycles(value) -> bool:
-    """Leaves out the optional properties through which the components/schemas reach back into
-    themselves (the back edges of a depth-first walk over the schemas, each judged when its
-    schema is entered); whether there was one. Cycles through required members stay."""
-    components = value.get("components") if isinstance(value, dict) else None
-    schemas = components.get("schemas") if isinstance(components, dict) else None
-    if not isinstance(schemas, dict):
-        return False
+def _cut_cycles(schemas: dict, changeable: set[str]) -> bool:
+    """Leaves out of the changeable components/schemas the optional properties through which the
+    schemas reach back into themselves (the back edges of a depth-first walk over the schemas,
+    each judged when its schema is entered); whether there was one. Cycles through required
+    members stay."""
     found, done, on_path = False, set(), set()
+    walk = []  # the path: (schema name, the schemas it names still to enter)
+
+    def enter(name):
+        nonlocal found
+        on_path.add(name)
+        if name in changeable:
+            found = _cut_optional_back_references(schemas[name], on_path) or found
+        walk.append((name, iter(sorted(_named_schemas(schemas[name])))))
+
     for root in schemas:
         if root in done:
             continue
-        walk = []  # (schema name, the schemas it names still to enter)
-
-        def enter(name):
-            nonlocal found
-            on_path.add(name)
-            found = _cut_optional_back_references(name, schemas[name], on_path) or found
-            walk.append((name, iter(sorted(_named_schemas(schemas[name])))))
-
         enter(root)
         while walk:
             name, children = walk[-1]

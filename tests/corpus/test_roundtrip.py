@@ -107,14 +107,22 @@ class ServedDocumentTest(unittest.TestCase):
             # A cycle through a required member stays; so does a shared schema that closes none.
             "node": {"type": "object", "required": ["next"], "properties": {"next": ref("node"), "tag": ref("tag")}},
             "tag": {"type": "string"},
+            # Reached by a request (through a request body of the components): left as it is.
+            "ledger": {"type": "object", "properties": {"parent": ref("ledger"),
+                                                        "expandable": {"anyOf": [{"type": "string"}, ref("tag")],
+                                                                       "x-expansionResources": {"oneOf": [ref("tag")]}}}},
         }
-        document = {"openapi": "3.0.0", "paths": {}, "components": {"schemas": schemas}}
+        document = {"openapi": "3.0.0",
+                    "paths": {"/ledgers": {"post": {"requestBody": {"$ref": "#/components/requestBodies/ledger"}}}},
+                    "components": {"schemas": schemas, "requestBodies": {"ledger": {"content": {
+                        "application/json": {"schema": ref("ledger")}}}}}}
         (folder / "cycles.json").write_text(json.dumps(document))
         served = json.loads(served_document(folder / "cycles.json", folder).read_text())["components"]["schemas"]
         self.assertEqual(served["intent"], schemas["intent"])
         self.assertEqual(served["error"], {"type": "object", "properties": {
             "code": {"type": "string"}, "nested": {"type": "object", "properties": {}}}})
-        self.assertEqual({k: served[k] for k in ("node", "tag")}, {k: schemas[k] for k in ("node", "tag")})
+        self.assertEqual({k: served[k] for k in ("node", "tag", "ledger")},
+                         {k: schemas[k] for k in ("node", "tag", "ledger")})
 
 
 @unittest.skipUnless((ROOT / MOCK_SERVER).exists(), "scripts/deps test installs the mock server into tools/")
