@@ -6,7 +6,8 @@ import sys
 import unittest
 from pathlib import Path
 
-from harness.roundtrip import MOCK_SERVER, classify, run_roundtrip, served_document
+from harness.roundtrip import MOCK_SERVER, classify, run_roundtrip
+from harness.served import served_document
 from support import scratch
 
 ROOT = Path(__file__).resolve().parents[2]
