@@ -97,6 +97,28 @@ void emitBaseClass(const Plan& plan, std::vector<GeneratedFile>& out) {
     out.push_back({plan.baseClassName + ".cpp", c.text()});
 }
 
+namespace {
+
+// In a unity build, the API classes of a large document are sources of their own: a batched
+// source's memory grows with the operations it holds, each with the models it reaches (Graph's: 64
+// classes of 1,750 operations in 168 s and 6.5 GB as one source, 108 s and at most 1.9 GB apart).
+// A small document's few classes stay batched, which spares parsing their models' headers again.
+void writeApiSourcesApart(const Plan& plan, std::string& cmake) {
+    std::size_t operations = 0;
+    for (const ApiClassPlan& api : plan.apis)
+        operations += api.operations.size();
+    if (operations <= 1000)
+        return;
+    cmake +=
+        "\n# A large client's API classes compile apart in a unity build too: together they cost more.\n";
+    cmake += "set_source_files_properties(";
+    for (const ApiClassPlan& api : plan.apis)
+        cmake += "\n  " + api.className + ".cpp";
+    cmake += "\n  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)\n\n";
+}
+
+} // namespace
+
 void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources,
                     std::vector<GeneratedFile>& out) {
     // The runtime headers the sources include, to parse once for the whole library.
@@ -137,6 +159,7 @@ void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources,
     for (const std::string& source : sources)
         cmake += "\n  " + source;
     cmake += ")\n";
+    writeApiSourcesApart(plan, cmake);
     cmake += "target_compile_features(" + name + " PUBLIC cxx_std_20)\n";
     cmake += "set_target_properties(" + name + " PROPERTIES CXX_EXTENSIONS OFF)\n";
     cmake += "target_include_directories(" + name + " PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n";
