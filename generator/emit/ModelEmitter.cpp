@@ -362,24 +362,6 @@ void emitOneOf(const Plan& plan, std::size_t index, const std::vector<std::size_
     out.push_back({"models/" + model.className + ".cpp", c.text()});
 }
 
-// Every model an erased sum type's table needs complete: those its alternatives name, as deep as
-// lists, maps and wrappers go, and what their conversions reach.
-std::set<std::size_t> modelsOfAlternatives(const Plan& plan, const ModelPlan& model) {
-    std::set<std::size_t> models = modelsConverted(model.alternatives, plan);
-    std::vector<const CppType*> pending;
-    for (const CppType& alternative : model.alternatives)
-        pending.push_back(&alternative);
-    while (!pending.empty()) {
-        const CppType* type = pending.back();
-        pending.pop_back();
-        if (type->kind == CppType::Kind::Model)
-            models.insert(type->model);
-        for (const CppType& inner : type->element)
-            pending.push_back(&inner);
-    }
-    return models;
-}
-
 // A sum type of many alternatives: its header declares them and names their positions; its
 // source includes them and builds the table of their functions.
 void emitErasedOneOf(const Plan& plan, std::size_t index, std::vector<GeneratedFile>& out) {
@@ -426,12 +408,9 @@ void emitErasedOneOf(const Plan& plan, std::size_t index, std::vector<GeneratedF
                spellType(model.alternatives[i], plan, Spelling::Header) + "> = " + std::to_string(i) + ";");
 
     CodeWriter c = finishHeaderStartSource(h, plan, model, out);
-    std::set<std::string> lines;
-    for (std::size_t alternative : modelsOfAlternatives(plan, model))
-        if (alternative != index)
-            lines.insert("#include \"" + plan.models[alternative].className + ".h\"");
-    for (const std::string& text : lines)
-        c.line(text);
+    // The table needs every alternative complete: those the header declares and what their
+    // conversions reach.
+    writeSourceIncludes(c, plan, index, includes, model.alternatives);
     c.line();
     c.line("using namespace VessaOpenApiCommon;");
     openNamespace(c, plan);
