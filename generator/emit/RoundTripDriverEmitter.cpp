@@ -275,7 +275,7 @@ std::string parameterSample(const Parameter* parameter) {
     }
     if (!parameter->content.empty())
         return sampleJson(parameter->content.front().schema);
-    return sampleJson(parameter->schema);
+    return sampleFieldJson(parameter->schema);
 }
 
 // The expression of a required argument of `type` holding the sample `json`.
@@ -333,7 +333,7 @@ CallArguments callArguments(const OperationPlan& operation, const Plan& plan) {
                 continue;
             const Property* property =
                 required && media && media->schema ? findProperty(*media->schema, field.wireName) : nullptr;
-            add(required, field.type, required ? sampleJson(property ? property->schema : nullptr) : "");
+            add(required, field.type, required ? sampleFieldJson(property ? property->schema : nullptr) : "");
         }
     }
     return out;

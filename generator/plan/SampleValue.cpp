@@ -403,6 +403,9 @@ struct Tag {
 
 class Sampler {
 public:
+    // `memberAtTop`: an object at the top has at least one member (see sampleFieldJson).
+    explicit Sampler(bool memberAtTop = false) : m_memberAtTop(memberAtTop) {}
+
     void write(std::string& out, const Schema* schema, int depth, const Tag& tag = {}) {
         if (!schema || schema->booleanSchema) {
             out += "\"sample\"";
@@ -558,9 +561,19 @@ private:
             write(out, property->schema, depth + 1);
             any = true;
         }
+        if (!any && depth == 0 && m_memberAtTop) {
+            const auto writable = std::find_if(properties.begin(), properties.end(), [&](const Property* p) {
+                return p->name != tag.property && !(p->schema && p->schema->readOnly);
+            });
+            if (writable != properties.end()) {
+                member((*writable)->name);
+                write(out, (*writable)->schema, depth + 1);
+            }
+        }
         out += '}';
     }
 
+    const bool m_memberAtTop;
     std::vector<const Schema*> m_visiting;
 };
 
@@ -569,6 +582,12 @@ private:
 std::string sampleJson(const Schema* schema) {
     std::string out;
     Sampler().write(out, schema, 0);
+    return out;
+}
+
+std::string sampleFieldJson(const Schema* schema) {
+    std::string out;
+    Sampler(true).write(out, schema, 0);
     return out;
 }
 

@@ -15,6 +15,10 @@ namespace VessaOpenApiGen {
 
 // A null schema (none was given) samples as a string.
 std::string sampleJson(const Schema* schema);
+// The same for a form field or a parameter, whose encodings leave an empty object out altogether
+// (a required one would go missing): an object there has at least one member, the first property
+// a request may set, when none is required.
+std::string sampleFieldJson(const Schema* schema);
 // A document value as JSON text.
 std::string nodeJson(const Node& node);
 // The property of an object schema or of its allOf members; null when none has it.

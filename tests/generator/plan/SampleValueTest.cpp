@@ -61,6 +61,12 @@ components:
       required: [next]
       properties:
         next: {$ref: "#/components/schemas/Chain"}
+    Settings:
+      type: object
+      properties:
+        id: {type: string, readOnly: true}
+        enabled: {type: boolean}
+        nested: {type: object, properties: {depth: {type: integer}}}
 )";
 
 TEST(SampleValue, EachSchemaGivesAValueItAccepts) {
@@ -103,6 +109,20 @@ TEST(SampleValue, EachSchemaGivesAValueItAccepts) {
         EXPECT_EQ(sampleJson(schema), expected) << name;
     }
     EXPECT_EQ(sampleJson(nullptr), R"("sample")");
+}
+
+// A form field or a parameter leaves an empty object out altogether: at its top an object gets
+// the first member a request may set; deeper, and everywhere else, only what is required.
+TEST(SampleValue, AFieldsObjectIsNeverEmptyAtItsTop) {
+    Diagnostics diagnostics;
+    auto model = resolveText(kDocument, "samples.yaml", diagnostics);
+    ASSERT_TRUE(model) << joined(diagnostics);
+    const Schema* settings = model->components.schema("Settings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(sampleJson(settings), "{}");
+    EXPECT_EQ(sampleFieldJson(settings), R"({"enabled":true})");
+    EXPECT_EQ(sampleFieldJson(model->components.schema("Entity")), R"({"name":"sample"})");
+    EXPECT_EQ(sampleFieldJson(model->components.schema("Bounded")), "5");
 }
 
 } // namespace
