@@ -56,12 +56,12 @@ VByteArray withAsciiHost(VByteArray url) {
         return url;
 
     char* ascii = nullptr;
-    int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(name.c_str()), reinterpret_cast<uint8_t**>(&ascii),
-                            IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    int rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(name.c_str()),
+                            reinterpret_cast<uint8_t**>(&ascii), IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
     // Names valid only under the older, transitional rules still resolve where registered so.
     if (rc == IDN2_DISALLOWED)
-        rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(name.c_str()), reinterpret_cast<uint8_t**>(&ascii),
-                            IDN2_NFC_INPUT | IDN2_TRANSITIONAL);
+        rc = idn2_lookup_u8(reinterpret_cast<const uint8_t*>(name.c_str()),
+                            reinterpret_cast<uint8_t**>(&ascii), IDN2_NFC_INPUT | IDN2_TRANSITIONAL);
     if (rc != IDN2_OK)
         return url;
     const std::unique_ptr<char, void (*)(void*)> owned(ascii, idn2_free);

@@ -14,7 +14,8 @@ TEST(AsciiHostName, InternationalNamesBecomeAsciiAndTheRestOfTheUrlStays) {
     const Case cases[] = {
         // Escaped UTF-8, as encoded URLs hold it; user info, port, path, query and fragment stay.
         {"http://b%C3%BCcher.example/a", "http://xn--bcher-kva.example/a"},
-        {"https://u:p%C3%BC@b%C3%BCcher.example:8443/p?q=%C3%BC#f", "https://u:p%C3%BC@xn--bcher-kva.example:8443/p?q=%C3%BC#f"},
+        {"https://u:p%C3%BC@b%C3%BCcher.example:8443/p?q=%C3%BC#f",
+         "https://u:p%C3%BC@xn--bcher-kva.example:8443/p?q=%C3%BC#f"},
         {"http://b%c3%bccher.example", "http://xn--bcher-kva.example"},
         // Case folded and normalised; non-transitional: "ß" is not "ss".
         {"http://B%C3%9CCHER.example/", "http://xn--bcher-kva.example/"},
