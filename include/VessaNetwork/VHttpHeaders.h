@@ -90,6 +90,9 @@ public:
         return append(wellKnownHeaderName(header), value);
     }
     bool append(VAnyStringView name, VAnyStringView value);
+    // Appends a copy of the entry at index i of a collection, which may be this one; the entry was
+    // checked when it went in, so it is not checked again.
+    void appendEntryOf(const VHttpHeaders& other, std::ptrdiff_t i);
     // The first entry of the name takes the value and later entries of the name are removed; without
     // such an entry one is appended. False, and nothing changed, when the name or value is invalid.
     bool replaceOrAppend(WellKnownHeader header, VAnyStringView value) {

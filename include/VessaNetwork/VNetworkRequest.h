@@ -62,6 +62,9 @@ public:
     const VHttpHeaders& headers() const { return d.read().headers; }
     void setHeaders(const VHttpHeaders& headers) { d.write().headers = headers; }
     void setHeaders(VHttpHeaders&& headers) { d.write().headers = std::move(headers); }
+    // The headers to change in place, for a request being built (a record shared with copies is
+    // copied first, as for every change).
+    VHttpHeaders& mutableHeaders() { return d.write().headers; }
 
     // Time allowed for the whole transfer; zero means no limit.
     std::chrono::milliseconds transferTimeout() const { return d.read().transferTimeout; }

@@ -79,19 +79,31 @@ bool validName(VAnyStringView name) {
     return name.isUtf16() ? validName(name.utf16View()) : validName(name.utf8View());
 }
 
-// Writes the lower-case form of a name already known to be a token (so ASCII) into `out`, in place.
-void assignLowerName(std::string& out, VAnyStringView name) {
-    if (name.isUtf16()) {
-        const std::u16string_view units = name.utf16View();
-        out.resize(units.size());
-        for (std::size_t i = 0; i < units.size(); ++i)
-            out[i] = static_cast<char>(units[i]);
-    } else {
-        out.assign(name.utf8View());
+// Each tchar mapped to its lower-case form and every other byte to 0, so that a name is checked
+// and stored lower-case in one pass.
+constexpr std::array<char, 256> kLowerTokenChars = [] {
+    std::array<char, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c)
+        if (kTokenChars[c])
+            table[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    return table;
+}();
+
+// The lower-case form of a name; empty when the name is not a non-empty token.
+template <typename View> std::string lowerToken(View name) {
+    std::string out(name.size(), '\0');
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto unit = static_cast<std::make_unsigned_t<typename View::value_type>>(name[i]);
+        const char lower = unit < kLowerTokenChars.size() ? kLowerTokenChars[unit] : 0;
+        if (lower == 0)
+            return std::string();
+        out[i] = lower;
     }
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
+    return out;
+}
+
+std::string lowerToken(VAnyStringView name) {
+    return name.isUtf16() ? lowerToken(name.utf16View()) : lowerToken(name.utf8View());
 }
 
 // Stored names are lower-case; the other side may be in any case.
@@ -151,23 +163,20 @@ void assignValue(std::string& out, VAnyStringView value) {
     }
 }
 
-// Builds the entry in place. When the vector must grow, the name and the value are copied first:
-// they may be views of entries that growing moves.
-void emplaceEntry(VList<std::pair<std::string, std::string>>& entries, VAnyStringView name,
-                  VAnyStringView value) {
+// Appends an entry of a checked, lower-case name. The value is copied before the vector may grow:
+// it may be a view of an entry that growing moves.
+void appendEntry(VList<std::pair<std::string, std::string>>& entries, std::string&& name,
+                 VAnyStringView value) {
     // Requests and replies mostly carry a handful of fields: one allocation instead of four.
     if (entries.capacity() == 0)
         entries.reserve(8);
-    if (entries.size() == entries.capacity()) {
-        std::pair<std::string, std::string> entry;
-        assignLowerName(entry.first, name);
-        assignValue(entry.second, value);
-        entries.push_back(std::move(entry));
-        return;
+    if (value.isUtf16()) {
+        std::string bytes;
+        Vessa::detail::appendUtf16AsUtf8(bytes, value.utf16View());
+        entries.emplace_back(std::move(name), std::move(bytes));
+    } else {
+        entries.emplace_back(std::move(name), std::string(value.utf8View()));
     }
-    auto& entry = entries.emplace_back();
-    assignLowerName(entry.first, name);
-    assignValue(entry.second, value);
 }
 
 } // namespace
@@ -225,19 +234,33 @@ VByteArray VHttpHeaders::combinedValue(VAnyStringView name) const {
 }
 
 bool VHttpHeaders::append(VAnyStringView name, VAnyStringView value) {
-    if (!validName(name) || !validValue(value))
+    if (!validValue(value))
         return false;
-    emplaceEntry(m_entries, name, value);
+    std::string lowerName = lowerToken(name);
+    if (lowerName.empty())
+        return false;
+    appendEntry(m_entries, std::move(lowerName), value);
     return true;
 }
 
+void VHttpHeaders::appendEntryOf(const VHttpHeaders& other, std::ptrdiff_t i) {
+    if (m_entries.capacity() == 0)
+        m_entries.reserve(8);
+    // Copied before the vector may grow: the entry may be one of this collection's own.
+    std::pair<std::string, std::string> entry = other.m_entries[static_cast<std::size_t>(i)];
+    m_entries.push_back(std::move(entry));
+}
+
 bool VHttpHeaders::replaceOrAppend(VAnyStringView name, VAnyStringView value) {
-    if (!validName(name) || !validValue(value))
+    if (!validValue(value))
         return false;
-    auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                           [&](const auto& e) { return sameName(e.first, name); });
+    std::string lowerName = lowerToken(name);
+    if (lowerName.empty())
+        return false;
+    auto it =
+        std::find_if(m_entries.begin(), m_entries.end(), [&](const auto& e) { return e.first == lowerName; });
     if (it == m_entries.end()) {
-        emplaceEntry(m_entries, name, value);
+        appendEntry(m_entries, std::move(lowerName), value);
         return true;
     }
     assignValue(it->second, value);

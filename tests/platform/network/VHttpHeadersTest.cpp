@@ -61,7 +61,16 @@ TEST(VHttpHeadersNames, OnlyRfc9110TokenCharactersMakeAName) {
         EXPECT_EQ(VHttpHeaders::isValidName(std::string_view(name)), token) << i;
         VHttpHeaders h;
         EXPECT_EQ(h.append(std::string_view(name), "v"), token) << i;
+        EXPECT_EQ(h.replaceOrAppend(VString(std::u16string{u'X', static_cast<char16_t>(i)}), "w"), token)
+            << i;
         EXPECT_EQ(h.size(), token ? 1 : 0) << i;
+    }
+    // A UTF-16 unit past Latin-1 is never a token character, whatever its low byte.
+    for (const char16_t unit : {u'\u0141', u'\u0161', u'\u2D2D', u'\uFF41'}) {
+        VHttpHeaders h;
+        EXPECT_FALSE(h.append(VString(std::u16string{u'x', unit}), "v")) << int(unit);
+        EXPECT_FALSE(h.replaceOrAppend(VString(std::u16string{unit}), "v")) << int(unit);
+        EXPECT_TRUE(h.isEmpty()) << int(unit);
     }
 }
 
@@ -194,10 +203,13 @@ TEST(VHttpHeaders, AppendingTheCollectionsOwnTextKeepsItWhileGrowing) {
         ASSERT_TRUE(h.append(h.nameAt(0), h.valueAt(i)));
     ASSERT_TRUE(h.replaceOrAppend(VString(u"x-other"), h.valueAt(15)));
     ASSERT_TRUE(h.append(h.nameAt(16), h.valueAt(16)));
-    ASSERT_EQ(h.size(), 18);
+    // Copies of its own entries, past the next growth.
+    for (std::ptrdiff_t i = 0; i < 18; ++i)
+        h.appendEntryOf(h, 17 - i);
+    ASSERT_EQ(h.size(), 36);
     for (std::ptrdiff_t i = 0; i < h.size(); ++i) {
-        EXPECT_EQ(h.nameAt(i), i < 16 ? "x-name" : "x-other");
-        EXPECT_EQ(h.valueAt(i), shortValue);
+        EXPECT_EQ(h.nameAt(i), i < 16 || i > 19 ? "x-name" : "x-other") << i;
+        EXPECT_EQ(h.valueAt(i), shortValue) << i;
     }
 }
 
