@@ -291,7 +291,10 @@ bool VNetworkEngine::beginExchange(VNetworkTransfer& t, VString* error, VNetwork
     // The host sits between "//" and the next "/", "?" or "#", after any user information and
     // before any port.
     std::string_view authority = wire.view().substr(wire.indexOf("//") + 2);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
+    // A plain scan: find_first_of searches the set once per character.
+    const auto hostEnd = std::find_if(authority.begin(), authority.end(),
+                                      [](char c) { return c == '/' || c == '?' || c == '#'; });
+    authority = authority.substr(0, static_cast<std::size_t>(hostEnd - authority.begin()));
     authority = authority.substr(authority.find('@') == std::string_view::npos ? 0 : authority.find('@') + 1);
     if (authority.empty() || authority.front() == ':') {
         *error = VString("The URL \"") + urlForMessages(url) + "\" names no host";
