@@ -3,6 +3,7 @@
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
 #include "http/VOAIHttpRequestInput_p.h"
+#include "http/VOAINetworkRequestBuild_p.h"
 
 #include <VessaCore/VFile.h>
 #include <VessaCore/VFileInfo.h>
@@ -67,28 +68,29 @@ bool occursAfter(const VHttpHeaders& headers, std::ptrdiff_t i, std::string_view
     return false;
 }
 
-// The input's headers on top of what the factory gave: a value already present is not repeated,
-// Cookie values join with "; " and every other header's with ", ".
-void mergeHeaders(VNetworkRequest& request, const VHttpHeaders& headers, bool multipartForm) {
+// The call's headers on top of what the factory gave: a value already present is not repeated,
+// Cookie values join with "; " and every other header's with ", ". Names on both sides are
+// lower-case and entries valid already, so an entry that needs no joining is copied unchecked.
+void mergeHeaders(VHttpHeaders& out, const VHttpHeaders& headers, bool multipartForm) {
     for (std::ptrdiff_t i = 0; i < headers.size(); ++i) {
         const std::string_view name = headers.nameAt(i);
         const std::string_view value = headers.valueAt(i);
         // The multipart body labels itself with its boundary.
-        if (multipartForm && Vessa::asciiEqualsIgnoreCase(name, "content-type"))
+        if (multipartForm && name == "content-type")
             continue;
-        const bool cookie = Vessa::asciiEqualsIgnoreCase(name, "cookie");
-        if (request.hasRawHeader(name)) {
-            VByteArray current = request.rawHeader(name);
+        const bool cookie = name == "cookie";
+        if (out.contains(name)) {
+            VByteArray current = out.combinedValue(name);
             if (current.contains(value))
                 continue;
             current.append(cookie ? std::string_view("; ") : std::string_view(", ")).append(value);
-            request.setRawHeader(name, current);
+            out.replaceOrAppend(name, current);
         } else if (!cookie) {
             // Absent so far: appended without a search; a name given once needs no joining.
             if (occursAfter(headers, i, name))
-                request.appendRawHeader(name, headers.combinedValue(name));
+                out.append(name, headers.combinedValue(name));
             else
-                request.appendRawHeader(name, value);
+                out.appendEntryOf(headers, i);
         } else {
             VByteArray joined;
             for (const VByteArray& part : headers.values(name)) {
@@ -99,7 +101,7 @@ void mergeHeaders(VNetworkRequest& request, const VHttpHeaders& headers, bool mu
             }
             if (joined.isEmpty())
                 vWarning() << "Setting an empty cookie value";
-            request.appendRawHeader(name, joined);
+            out.append(name, joined);
         }
     }
 }
@@ -136,27 +138,44 @@ VNetworkRequest VOAIHttpRequestWorker::getNetworkRequest(VOAIHttpRequestInput& i
     if (!in.requestBody.isEmpty())
         body = compressBody ? compressData(in.requestBody, 7, Gzip) : in.requestBody;
 
-    VNetworkRequest request = factory.createRequest(in.urlString);
-    if (!request.headers().contains(VHttpHeaders::WellKnownHeader::UserAgent))
-        request.appendRawHeader(VHttpHeaders::wellKnownHeaderName(VHttpHeaders::WellKnownHeader::UserAgent),
-                                kDefaultUserAgent);
+    detail::VOAIRequestShape shape;
+    shape.multipartForm = in.variableLayout == VOAIHttpRequestInput::MultipartForm;
+    shape.formData = in.isFormData;
+    shape.urlEncodedBody = in.variableLayout == VOAIHttpRequestInput::UrlEncodedBody;
+    shape.bodyEmpty = body.isEmpty();
+    shape.compressedBody = compressBody;
+    shape.acceptEncoding = responseCompression ? "gzip, deflate" : "identity";
+    return detail::buildNetworkRequest(factory, in.urlString, in.headers, shape);
+}
 
-    mergeHeaders(request, in.headers, in.variableLayout == VOAIHttpRequestInput::MultipartForm);
+namespace detail {
 
-    // Only the input's own headers count here: a factory Content-Type does not stop the default.
-    const bool inputHasContentType = in.headers.contains(VHttpHeaders::WellKnownHeader::ContentType);
-    if (body.isEmpty()) {
-        if (!inputHasContentType)
-            request.setHeader(VNetworkRequest::ContentTypeHeader, kFormUrlEncoded);
-    } else if (!in.isFormData) {
-        if (compressBody)
-            request.setRawHeader("Content-Encoding", "gzip");
-    } else if (in.variableLayout == VOAIHttpRequestInput::UrlEncodedBody && !inputHasContentType) {
-        request.setHeader(VNetworkRequest::ContentTypeHeader, kFormUrlEncoded);
+VNetworkRequest buildNetworkRequest(const VNetworkRequestFactory& factory, const VString& url,
+                                    const VHttpHeaders& headers, const VOAIRequestShape& shape) {
+    using Header = VHttpHeaders::WellKnownHeader;
+    VNetworkRequest request = factory.createRequest(url);
+    VHttpHeaders& out = request.mutableHeaders();
+    if (!out.contains(Header::UserAgent))
+        out.append(Header::UserAgent, kDefaultUserAgent);
+
+    mergeHeaders(out, headers, shape.multipartForm);
+
+    // Only the call's own headers count here: a factory Content-Type does not stop the default.
+    const bool ownContentType = headers.contains(Header::ContentType);
+    if (shape.bodyEmpty) {
+        if (!ownContentType)
+            out.replaceOrAppend(Header::ContentType, kFormUrlEncoded);
+    } else if (!shape.formData) {
+        if (shape.compressedBody)
+            out.replaceOrAppend(Header::ContentEncoding, "gzip");
+    } else if (shape.urlEncodedBody && !ownContentType) {
+        out.replaceOrAppend(Header::ContentType, kFormUrlEncoded);
     }
 
-    request.setRawHeader("Accept-Encoding", responseCompression ? "gzip, deflate" : "identity");
+    out.replaceOrAppend(Header::AcceptEncoding, shape.acceptEncoding);
     return request;
 }
+
+} // namespace detail
 
 } // namespace VessaOpenApiCommon
