@@ -9,32 +9,31 @@
 
 namespace VessaOpenApiCommon {
 
-VNetworkReply* VOAIBaseApi::execute(VOAIHttpRequestInput& input, VNetworkRequest& request, VByteArray& body) {
-    VRestAccessManager* manager = d->restAccessManager;
-    const bool multiPart = input.hasMultiPart();
-    const VString method = input.httpMethod();
-    VNetworkReply* reply = nullptr;
-
+VNetworkReply* sendRequest(VRestAccessManager& manager, const VString& method, const VNetworkRequest& request,
+                           const VByteArray& body, VHttpMultiPart* multiPart) {
     // Methods are matched exactly, letter case included: "get" is a custom verb like "PATCH".
-    if (method.view() == u"GET") {
-        reply = manager->get(request);
-    } else if (method.view() == u"PUT") {
-        reply = multiPart ? manager->put(request, input.multiPart()) : manager->put(request, body);
-    } else if (method.view() == u"POST") {
-        reply = multiPart ? manager->post(request, input.multiPart()) : manager->post(request, body);
-    } else if (method.view() == u"HEAD") {
-        reply = manager->head(request);
-    } else if (method.view() == u"DELETE") {
+    if (method.view() == u"GET")
+        return manager.get(request);
+    if (method.view() == u"PUT")
+        return multiPart ? manager.put(request, multiPart) : manager.put(request, body);
+    if (method.view() == u"POST")
+        return multiPart ? manager.post(request, multiPart) : manager.post(request, body);
+    if (method.view() == u"HEAD")
+        return manager.head(request);
+    if (method.view() == u"DELETE") {
         // A DELETE whose operation has a body (GitHub's token and reviewer removals) sends it, as
         // other methods do; without one, or with a multipart body, it goes as the request alone.
-        reply = multiPart || body.isEmpty() ? manager->deleteResource(request)
-                                            : manager->sendCustomRequest(request, "DELETE", body);
-    } else {
-        const VByteArray verb = method.toLatin1();
-        reply = multiPart ? manager->sendCustomRequest(request, verb, input.multiPart())
-                          : manager->sendCustomRequest(request, verb, body);
+        return multiPart || body.isEmpty() ? manager.deleteResource(request)
+                                           : manager.sendCustomRequest(request, "DELETE", body);
     }
+    const VByteArray verb = method.toLatin1();
+    return multiPart ? manager.sendCustomRequest(request, verb, multiPart)
+                     : manager.sendCustomRequest(request, verb, body);
+}
 
+VNetworkReply* VOAIBaseApi::execute(VOAIHttpRequestInput& input, VNetworkRequest& request, VByteArray& body) {
+    VHttpMultiPart* multiPart = input.hasMultiPart() ? input.multiPart() : nullptr;
+    VNetworkReply* reply = sendRequest(*d->restAccessManager, input.httpMethod(), request, body, multiPart);
     // The multipart body lives exactly as long as the reply, whether it was sent or not.
     if (reply && multiPart) {
         if (VHttpMultiPart* taken = input.takeMultiPart())

@@ -3,6 +3,10 @@
 
 #include <VessaOpenApiCommon/VOAIBaseApi.h>
 
+#include <VessaNetwork/VHttpMultiPart.h>
+#include <VessaNetwork/VNetworkReply.h>
+#include <VessaNetwork/VRestAccessManager.h>
+
 #include <unordered_map>
 
 namespace VessaOpenApiCommon {
@@ -26,5 +30,11 @@ public:
     bool requestCompressionEnabled = false;
     bool brotliAndZstdAccepted = false;
 };
+
+// Sends the request with the manager's operation for the HTTP method ("GET", "PUT", "POST", "HEAD",
+// "DELETE"; any other text as a custom verb), with `multiPart` instead of `body` when given. The
+// reply, or null; a multipart body stays the caller's.
+VNetworkReply* sendRequest(VRestAccessManager& manager, const VString& method, const VNetworkRequest& request,
+                           const VByteArray& body, VHttpMultiPart* multiPart);
 
 } // namespace VessaOpenApiCommon

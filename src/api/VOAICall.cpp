@@ -2,8 +2,8 @@
 // the decoding and delivery of the response that ends the call.
 #include <VessaOpenApiCommon/VOAICall.h>
 
+#include "api/VOAIBaseApi_p.h"
 #include "api/VOAICallRecord_p.h"
-#include "http/VOAIHttpRequestInput_p.h"
 
 #include <VessaOpenApiCommon/VOAIConversions.h>
 
@@ -79,13 +79,13 @@ void VOAICallRecord::deliverNotSent(const VString& reason) {
     deliverLater(std::move(response), VOAIResponseContent());
 }
 
-bool VOAICallRecord::send(VOAIHttpRequestInput& input, VNetworkRequest request, VByteArray body) {
-    VOAIBaseApi& api = *m_api;
-    m_method = input.httpMethod();
+bool VOAICallRecord::send(VString method, VNetworkRequest request, VByteArray body,
+                          VHttpMultiPart* multiPart) {
+    m_method = std::move(method);
     m_request = std::move(request);
     m_body = std::move(body);
-    m_policy = api.retryPolicy();
-    if (VHttpMultiPart* multiPart = input.multiPart(); multiPart && input.hasMultiPart()) {
+    m_policy = m_api->retryPolicy();
+    if (multiPart) {
         m_multiPart = multiPart;
         for (const VHttpPart& part : multiPart->parts())
             if (VIODevice* device = part.bodyDevice())
@@ -93,31 +93,21 @@ bool VOAICallRecord::send(VOAIHttpRequestInput& input, VNetworkRequest request, 
     }
     m_started = std::chrono::steady_clock::now();
     m_loop = VEventLoop::current();
-    return sendAttempt(input);
+    return sendAttempt();
 }
 
-bool VOAICallRecord::sendAgain() {
-    VOAIHttpRequestInput input(VString(), m_method);
-    if (VHttpMultiPart* multiPart = m_multiPart.data()) {
-        VOAIHttpRequestInputPrivate::of(input)->replaceMultiPart(multiPart);
-        input.setVariableLayout(VOAIHttpRequestInput::MultipartForm);
-    }
-    const bool sent = sendAttempt(input);
-    // Not sent, the body stays the call's rather than going with the input.
-    if (input.hasMultiPart())
-        input.takeMultiPart();
-    return sent;
-}
-
-bool VOAICallRecord::sendAttempt(VOAIHttpRequestInput& input) {
+bool VOAICallRecord::sendAttempt() {
     VOAIBaseApi* api = m_api.data();
     if (!api)
         return false;
-    // A multipart body goes with the reply, which deletes it with itself unless the call takes it
-    // back for another attempt.
-    VNetworkReply* reply = api->execute(input, m_request, m_body);
+    VHttpMultiPart* multiPart = m_multiPart.data();
+    VNetworkReply* reply = sendRequest(*api->restAccessManager(), m_method, m_request, m_body, multiPart);
     if (!reply)
         return false;
+    // A multipart body goes with the reply, which deletes it with itself unless the call takes it
+    // back for another attempt.
+    if (multiPart)
+        multiPart->setParent(reply);
     ++m_attempts;
     m_reply = reply;
     api->setCallerInfo(reply, m_info);
@@ -271,7 +261,7 @@ void VOAICallRecord::attemptFinished(VNetworkReply* reply) {
     std::shared_ptr<VOAICallRecord> self = shared_from_this();
     m_retryTimer = m_loop->startTimer(*wait, [self] {
         self->m_retryTimer = 0;
-        if (!self->sendAgain()) {
+        if (!self->sendAttempt()) {
             self->m_delivered = true;
             self->deliverNotSent("the transport refused it");
         }

@@ -42,9 +42,10 @@ public:
     const VString& operation() const { return m_operation; }
     // Delivers NotSent with the reason, from the event loop.
     void deliverNotSent(const VString& reason);
-    // Sends the first attempt of the built request (the input's multipart body goes with it and is
-    // taken back for retries). False, with nothing sent, when the transport refuses it.
-    bool send(VOAIHttpRequestInput& input, VNetworkRequest request, VByteArray body);
+    // Sends the first attempt of the built request, with `multiPart` (when given) instead of `body`:
+    // the call owns that body, and each attempt hands it to its reply, taking it back for the
+    // next. False, with nothing sent, when the transport refuses it.
+    bool send(VString method, VNetworkRequest request, VByteArray body, VHttpMultiPart* multiPart);
 
     bool isActive() const;
     void cancel();
@@ -56,15 +57,13 @@ public:
     VConnection onDownloadProgress(const VObject* context, VOAICall::Progress progress);
 
 private:
-    bool sendAttempt(VOAIHttpRequestInput& input);
+    bool sendAttempt();
     // A file case streams its body into the working directory as it arrives; any other case
     // keeps the body in memory as before.
     void headArrived(VNetworkReply& reply);
     void bodyArrived(VNetworkReply& reply);
     // The download cannot go on: the attempt stops, and delivers InvalidResponse.
     void stopDownload(VNetworkReply& reply, VOAIHttpRequestWorker::DecodeOutcome outcome);
-    // Another attempt, with the multipart body kept from the one before.
-    bool sendAgain();
     void forwardProgress(VNetworkReply& reply);
     void attemptFinished(VNetworkReply* reply);
     // The wait before another attempt after this reply, when the call is to be tried again.

@@ -7,7 +7,7 @@
 #include <VessaOpenApiCommon/VOAIHttpRequest.h>
 
 #include "api/VOAICallRecord_p.h"
-#include "http/VOAIHttpRequestInput_p.h"
+#include "http/VOAINetworkRequestBuild_p.h"
 
 #include <VessaCore/VEventLoop.h>
 #include <VessaCore/VFile.h>
@@ -60,7 +60,7 @@ class VOAIOperationPrivate {
 public:
     VOAIOperationPrivate(VOAIBaseApi& api, const VString& operation, const VString& method,
                          const VString& path)
-        : api(api), operation(operation), path(path), input(VString(), method) {}
+        : api(api), operation(operation), method(method), path(path) {}
 
     // The first reason the call cannot be sent; the rest is not looked at then.
     void fail(const VString& reason) {
@@ -80,10 +80,8 @@ public:
         cookies.append(piece);
     }
 
-    VHttpHeaders& headers() { return input.headers(); }
-
     void setHeader(VAnyStringView name, VAnyStringView value, const char* what) {
-        if (!headers().replaceOrAppend(name, value))
+        if (!headers.replaceOrAppend(name, value))
             fail("the " + VString(what) + " \"" + name.toString() + "\" cannot be sent in a header");
     }
 
@@ -129,11 +127,12 @@ public:
 
     VOAIBaseApi& api;
     VString operation;
+    VString method;
     VString path;
     VString query;
     VString cookies;
-    // Its headers are filled as the call is; its URL string is set when the call is sent.
-    VOAIHttpRequestInput input;
+    // Checked as they are set, and merged into the request once, when the call is sent.
+    VHttpHeaders headers;
     VString error;
     BodyKind bodyKind = BodyKind::None;
     VByteArray body;
@@ -217,11 +216,11 @@ void VOAIOperation::authorize(std::initializer_list<VOAISecurityRequirement> alt
         for (const VString& credential : credentials) {
             const std::string_view parameter = scheme->parameterName;
             if (scheme->kind != VOAISecurityScheme::ApiKey) {
-                if (!d->headers().contains("Authorization"))
+                if (!d->headers.contains("Authorization"))
                     d->setHeader("Authorization", credential, "credential");
             } else if (scheme->location == VOAIParameterLocation::Header) {
                 // The header's name as it stands (UTF-8): a header takes no other text anyway.
-                if (!d->headers().contains(parameter) && !d->headers().append(parameter, credential))
+                if (!d->headers.contains(parameter) && !d->headers.append(parameter, credential))
                     d->fail("the credential of \"" + VString::fromUtf8(scheme->name) +
                             "\" cannot be sent in a header");
             } else if (scheme->location == VOAIParameterLocation::Query) {
@@ -323,48 +322,45 @@ VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void*
         return notSent(d->error);
 
     api.setBaseServerUrl(call->operation());
-    VOAIHttpRequestInput& input = d->input;
-    VString& urlString = VOAIHttpRequestInputPrivate::of(input)->urlString;
-    urlString = std::move(d->path);
+    VString& url = d->path;
     if (!d->query.isEmpty())
-        urlString.append(u'?').append(d->query);
-    // Variables are never added: the layout only decides the default Content-Type and that form
-    // bodies are not compressed.
-    input.setVariableLayout(VOAIHttpRequestInput::UrlQuery);
+        url.append(u'?').append(d->query);
+    VByteArray body;
+    detail::VOAIRequestShape shape;
     switch (d->bodyKind) {
     case BodyKind::None:
     case BodyKind::Multipart:
+        // The multipart body (built from the parts in order, so that a name may repeat) is sent
+        // instead of `body`, and the transport labels it with its boundary; the request is shaped
+        // as one without a body.
         break;
     case BodyKind::Bytes:
-        input.headers().replaceOrAppend("Content-Type", d->contentType);
-        input.setRequestBody(d->body);
+        d->headers.replaceOrAppend("Content-Type", d->contentType);
+        body = std::move(d->body);
         break;
     case BodyKind::File:
-        input.headers().replaceOrAppend("Content-Type", d->contentType);
-        input.setRequestBody(fileBody);
+        d->headers.replaceOrAppend("Content-Type", d->contentType);
+        body = std::move(fileBody);
         break;
     case BodyKind::Form:
-        input.setVariableLayout(VOAIHttpRequestInput::UrlEncodedBody);
-        input.setIsFormData(true);
-        input.headers().replaceOrAppend("Content-Type", kFormUrlEncoded);
-        input.setRequestBody(d->form.toUtf8());
+        // Never compressed.
+        shape.formData = true;
+        shape.urlEncodedBody = true;
+        d->headers.replaceOrAppend("Content-Type", kFormUrlEncoded);
+        body = d->form.toUtf8();
         break;
     }
+    shape.compressedBody = !body.isEmpty() && api.requestCompressionEnabled() && !shape.formData;
+    if (shape.compressedBody)
+        body = VOAIHttpRequestWorker::compressData(body, 7, VOAIHttpRequestWorker::Gzip);
+    shape.bodyEmpty = body.isEmpty();
+    shape.acceptEncoding = !api.responseCompressionEnabled() ? "identity"
+                           : api.brotliAndZstdAccepted()     ? "gzip, deflate, br, zstd"
+                                                             : "gzip, deflate";
+    VNetworkRequest request =
+        detail::buildNetworkRequest(api.networkRequestFactory(), url, d->headers, shape);
 
-    VByteArray body;
-    VNetworkRequest request = VOAIHttpRequestWorker::getNetworkRequest(
-        input, body, api.networkRequestFactory(), api.responseCompressionEnabled(),
-        api.requestCompressionEnabled());
-    if (api.responseCompressionEnabled() && api.brotliAndZstdAccepted())
-        request.setRawHeader("Accept-Encoding", "gzip, deflate, br, zstd");
-    if (multiPart) {
-        // Built here rather than from the input's variables, so that parts keep their order and a
-        // name may repeat; the transport labels the body with its boundary.
-        VOAIHttpRequestInputPrivate::of(input)->replaceMultiPart(multiPart);
-        input.setVariableLayout(VOAIHttpRequestInput::MultipartForm);
-    }
-
-    if (!call->send(input, std::move(request), std::move(body)))
+    if (!call->send(std::move(d->method), std::move(request), std::move(body), multiPart))
         return notSent("the transport refused it");
     return VOAICall(std::move(call));
 }
