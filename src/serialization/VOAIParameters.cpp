@@ -9,6 +9,9 @@
 #include <VessaCore/VJsonArray.h>
 #include <VessaCore/VJsonObject.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace VessaOpenApiCommon {
 
 namespace {
@@ -28,6 +31,11 @@ bool isHexDigit(char c) {
 
 // Every byte of the UTF-8 outside the unreserved set as %XX.
 VString percentEncoded(const VString& text) {
+    // Names and values are mostly unreserved ASCII already, and stay as they are.
+    const std::u16string_view units = text.view();
+    if (std::all_of(units.begin(), units.end(),
+                    [](char16_t c) { return c < 0x80 && isUnreserved(static_cast<unsigned char>(c)); }))
+        return text;
     return VString::fromLatin1(text.toUtf8().toPercentEncoding());
 }
 
