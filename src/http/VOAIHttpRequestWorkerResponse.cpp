@@ -76,9 +76,8 @@ VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const V
         return {};
 
     // Views into the reply's header lines, which stay as they are until the reply is deleted. Where
-    // a name comes more than once, the last field wins.
-    const std::string_view disposition = networkReply->lastRawHeader("content-disposition");
-    const std::string_view contentType = networkReply->lastRawHeader("content-type");
+    // a name comes more than once, the last field wins. Each lookup reads the whole head, so the
+    // fields that only a saved file needs are looked up for one.
     const std::string_view contentEncoding = networkReply->lastRawHeader("content-encoding");
 
     VByteArray body = networkReply->readAll();
@@ -90,9 +89,10 @@ VByteArray VOAIHttpRequestWorker::parseResponse(const VRestReply& reply, const V
 
     if (files) {
         // A multipart body is returned whole, never saved.
-        const VString mimeType = detail::mimeTypeOf(contentType);
+        const VString mimeType = detail::mimeTypeOf(networkReply->lastRawHeader("content-type"));
         if (mimeType.view() != u"multipart/form-data")
-            saveDownload(body, mimeType, disposition, workingDirectory, *files);
+            saveDownload(body, mimeType, networkReply->lastRawHeader("content-disposition"), workingDirectory,
+                         *files);
     }
 
     networkReply->deleteLater();
