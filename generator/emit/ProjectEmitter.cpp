@@ -103,7 +103,9 @@ namespace {
 // source's memory grows with the operations it holds, each with the models it reaches (Graph's: 64
 // classes of 1,750 operations in 168 s and 6.5 GB as one source, 108 s and at most 1.9 GB apart).
 // A small document's few classes stay batched, which spares parsing their models' headers again.
-void writeApiSourcesApart(const Plan& plan, std::string& cmake) {
+// Every source of a class goes apart, the further ones of a class defined in several
+// (<Class>_2.cpp, ...) too: those are the heaviest, each reaching up to its share of models.
+void writeApiSourcesApart(const Plan& plan, const std::vector<std::string>& sources, std::string& cmake) {
     std::size_t operations = 0;
     for (const ApiClassPlan& api : plan.apis)
         operations += api.operations.size();
@@ -112,8 +114,11 @@ void writeApiSourcesApart(const Plan& plan, std::string& cmake) {
     cmake +=
         "\n# A large client's API classes compile apart in a unity build too: together they cost more.\n";
     cmake += "set_source_files_properties(";
-    for (const ApiClassPlan& api : plan.apis)
-        cmake += "\n  " + api.className + ".cpp";
+    const std::string baseSource = plan.baseClassName + ".cpp";
+    for (const std::string& source : sources) {
+        if (!source.starts_with("models/") && source != baseSource)
+            cmake += "\n  " + source;
+    }
     cmake += "\n  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)\n\n";
 }
 
@@ -159,7 +164,7 @@ void emitCMakeLists(const Plan& plan, const std::vector<std::string>& sources,
     for (const std::string& source : sources)
         cmake += "\n  " + source;
     cmake += ")\n";
-    writeApiSourcesApart(plan, cmake);
+    writeApiSourcesApart(plan, sources, cmake);
     cmake += "target_compile_features(" + name + " PUBLIC cxx_std_20)\n";
     cmake += "set_target_properties(" + name + " PROPERTIES CXX_EXTENSIONS OFF)\n";
     cmake += "target_include_directories(" + name + " PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})\n";

@@ -89,4 +89,20 @@ TEST(ApiSources, ManyModelsSplitTheDefinitionsEachSourceReadingItsOwn) {
     EXPECT_NE(files.at("CMakeLists.txt").find("ThingsApi_2.cpp"), std::string::npos);
 }
 
+TEST(ApiSources, ALargeClientCompilesEveryPartOfItsClassesApartInAUnityBuild) {
+    const auto files = generate(1001); // over the thousand operations of a large client
+    const std::string& cmake = files.at("CMakeLists.txt");
+    const std::size_t apart = cmake.find("set_source_files_properties(");
+    ASSERT_NE(apart, std::string::npos);
+    const std::string list = cmake.substr(apart, cmake.find(')', apart) - apart);
+    std::set<std::string> expected; // the class's sources, not its models' nor the base class's
+    const std::regex source(R"(ThingsApi(_\d+)?\.cpp)");
+    for (const auto& [path, content] : files) {
+        if (std::regex_match(path, source))
+            expected.insert(path);
+    }
+    ASSERT_GT(expected.size(), 2u);
+    EXPECT_EQ(matches(list, R"(\n  (\S+\.cpp))"), expected);
+}
+
 } // namespace
