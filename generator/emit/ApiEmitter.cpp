@@ -183,7 +183,94 @@ void writeMaybe(CodeWriter& out, bool required, const std::string& name,
     out.dedent();
 }
 
-void writeBody(CodeWriter& out, const BodyPlan& body) {
+// One url-encoded field or multipart part of `value`: an expression of the field's type, or when
+// it is not required of its std::optional.
+void writeField(CodeWriter& out, BodyPlan::Kind body, const BodyFieldPlan& field, const std::string& value,
+                bool required) {
+    const std::string name = cppStringLiteral(field.wireName);
+    if (body == BodyPlan::Kind::Form) {
+        std::vector<std::string> arguments{name, "toJsonValue(" + value + ")", styleName(field.style),
+                                           boolText(field.explode)};
+        if (field.allowReserved)
+            arguments.emplace_back("true");
+        out.call({}, "op.addFormField", arguments, ";");
+        return;
+    }
+    std::vector<std::string> contentType;
+    if (!field.contentType.empty())
+        contentType.push_back(cppStringLiteral(field.contentType));
+    switch (field.kind) {
+    case BodyFieldPlan::Kind::Field: {
+        std::vector<std::string> arguments{name, "toJsonValue(" + value + ")"};
+        arguments.insert(arguments.end(), contentType.begin(), contentType.end());
+        out.call({}, "op.addMultipartField", arguments, ";");
+        break;
+    }
+    case BodyFieldPlan::Kind::JsonPart:
+        writeMaybe(out, required, value, [&](const std::string& held) {
+            std::vector<std::string> arguments{name, "toJsonValue(" + held + ")"};
+            arguments.insert(arguments.end(), contentType.begin(), contentType.end());
+            out.call({}, "op.addMultipartJsonField", arguments, ";");
+        });
+        break;
+    case BodyFieldPlan::Kind::File:
+        writeMaybe(out, required, value, [&](const std::string& held) {
+            std::vector<std::string> arguments{name, held};
+            arguments.insert(arguments.end(), contentType.begin(), contentType.end());
+            out.call({}, "op.addMultipartFile", arguments, ";");
+        });
+        break;
+    case BodyFieldPlan::Kind::Files:
+        if (!required) {
+            out.open("if (" + value + ")");
+        }
+        out.line("for (const auto& item : " + std::string(required ? "" : "*") + value + ")");
+        out.indent();
+        {
+            std::vector<std::string> arguments{name, "item"};
+            arguments.insert(arguments.end(), contentType.begin(), contentType.end());
+            out.call({}, "op.addMultipartFile", arguments, ";");
+        }
+        out.dedent();
+        if (!required)
+            out.close();
+        break;
+    }
+}
+
+// The fields of the alternative the body's sum type holds. Holding none of them (nothing, or JSON
+// that none fits) the call is not sent: what the body would say is unknown.
+void writeAlternatives(CodeWriter& out, const BodyPlan& body, const Plan& plan) {
+    if (!body.required)
+        out.open("if (" + body.name + ")");
+    const std::string sum = body.name + (body.required ? "." : "->");
+    const ModelPlan& model = plan.models[body.type.model];
+    for (std::size_t i = 0; i < body.alternatives.size(); ++i) {
+        const CppType& type = model.alternatives[i];
+        const std::string condition = "if (const auto* alternative = " + sum + "get<" +
+                                      spellType(type, plan, Spelling::Source) + ">())";
+        if (i == 0) {
+            out.open(condition);
+        } else {
+            out.dedent();
+            out.line("} else " + condition + " {");
+            out.indent();
+        }
+        // A member of the model, whose optional members convert to nothing when empty.
+        const std::string member = type.kind == CppType::Kind::Box ? "(*alternative)->" : "alternative->";
+        for (const BodyFieldPlan& field : body.alternatives[i].fields)
+            writeField(out, body.kind, field, member + field.name, true);
+    }
+    out.dedent();
+    out.line("} else {");
+    out.indent();
+    out.call({}, "op.rejectArgument", {"\"the body holds none of its alternatives\""}, ";");
+    out.close();
+    if (!body.required)
+        out.close();
+}
+
+void writeBody(CodeWriter& out, const BodyPlan& body, const Plan& plan) {
     const std::string mediaType = cppStringLiteral(body.mediaType);
     switch (body.kind) {
     case BodyPlan::Kind::Json:
@@ -211,61 +298,15 @@ void writeBody(CodeWriter& out, const BodyPlan& body) {
         });
         return;
     case BodyPlan::Kind::Form:
-        for (const BodyFieldPlan& field : body.fields) {
-            std::vector<std::string> arguments{cppStringLiteral(field.wireName),
-                                               "toJsonValue(" + field.name + ")", styleName(field.style),
-                                               boolText(field.explode)};
-            if (field.allowReserved)
-                arguments.emplace_back("true");
-            out.call({}, "op.addFormField", arguments, ";");
-        }
-        return;
     case BodyPlan::Kind::Multipart:
         break;
     }
-    for (const BodyFieldPlan& field : body.fields) {
-        const std::string name = cppStringLiteral(field.wireName);
-        std::vector<std::string> contentType;
-        if (!field.contentType.empty())
-            contentType.push_back(cppStringLiteral(field.contentType));
-        switch (field.kind) {
-        case BodyFieldPlan::Kind::Field: {
-            std::vector<std::string> arguments{name, "toJsonValue(" + field.name + ")"};
-            arguments.insert(arguments.end(), contentType.begin(), contentType.end());
-            out.call({}, "op.addMultipartField", arguments, ";");
-            break;
-        }
-        case BodyFieldPlan::Kind::JsonPart:
-            writeMaybe(out, field.required, field.name, [&](const std::string& value) {
-                std::vector<std::string> arguments{name, "toJsonValue(" + value + ")"};
-                arguments.insert(arguments.end(), contentType.begin(), contentType.end());
-                out.call({}, "op.addMultipartJsonField", arguments, ";");
-            });
-            break;
-        case BodyFieldPlan::Kind::File:
-            writeMaybe(out, field.required, field.name, [&](const std::string& value) {
-                std::vector<std::string> arguments{name, value};
-                arguments.insert(arguments.end(), contentType.begin(), contentType.end());
-                out.call({}, "op.addMultipartFile", arguments, ";");
-            });
-            break;
-        case BodyFieldPlan::Kind::Files:
-            if (!field.required) {
-                out.open("if (" + field.name + ")");
-            }
-            out.line("for (const auto& item : " + std::string(field.required ? "" : "*") + field.name + ")");
-            out.indent();
-            {
-                std::vector<std::string> arguments{name, "item"};
-                arguments.insert(arguments.end(), contentType.begin(), contentType.end());
-                out.call({}, "op.addMultipartFile", arguments, ";");
-            }
-            out.dedent();
-            if (!field.required)
-                out.close();
-            break;
-        }
+    if (!body.alternatives.empty()) {
+        writeAlternatives(out, body, plan);
+        return;
     }
+    for (const BodyFieldPlan& field : body.fields)
+        writeField(out, body.kind, field, field.name, field.required);
 }
 
 std::string responseCase(const ResponseCasePlan& response) {
@@ -317,7 +358,7 @@ void writeOperation(CodeWriter& out, const Plan& plan, const ApiClassPlan& api,
     if (!operation.security.empty())
         writeSecurity(out, operation, plan);
     if (operation.body)
-        writeBody(out, *operation.body);
+        writeBody(out, *operation.body, plan);
     if (!operation.accept.empty())
         out.call({}, "op.setAccept", {cppStringLiteral(operation.accept)}, ";");
     if (operation.responses.empty()) {
@@ -345,10 +386,11 @@ constexpr std::size_t kModelsPerSource = 250;
 struct Uses {
     Includes includes;
     std::vector<CppType> converted;
+    std::set<std::size_t> read; // models whose members the definitions read: sum bodies' alternatives
     bool variants = false;
 };
 
-Uses usesOf(std::span<const OperationPlan> operations) {
+Uses usesOf(std::span<const OperationPlan> operations, const Plan& plan) {
     Uses uses;
     const auto use = [&](const CppType& type, bool required) {
         if (required) {
@@ -368,6 +410,13 @@ Uses usesOf(std::span<const OperationPlan> operations) {
                 use(operation.body->type, operation.body->required);
             for (const BodyFieldPlan& field : operation.body->fields)
                 use(field.type, field.required);
+            for (std::size_t i = 0; i < operation.body->alternatives.size(); ++i) {
+                const CppType& alternative = plan.models[operation.body->type.model].alternatives[i];
+                uses.read.insert(
+                    (alternative.kind == CppType::Kind::Box ? alternative.inner() : alternative).model);
+                for (const BodyFieldPlan& field : operation.body->alternatives[i].fields)
+                    uses.converted.push_back(field.type);
+            }
         }
         for (const auto* types : {&operation.valueTypes, &operation.errorTypes}) {
             for (const CppType& type : *types)
@@ -384,6 +433,7 @@ std::set<std::size_t> modelsOf(const Uses& uses, const Plan& plan) {
     std::set<std::size_t> models = modelsConverted(uses.converted, plan);
     models.insert(uses.includes.models.begin(), uses.includes.models.end());
     models.insert(uses.includes.declared.begin(), uses.includes.declared.end());
+    models.insert(uses.read.begin(), uses.read.end());
     return models;
 }
 
@@ -395,7 +445,7 @@ std::vector<std::span<const OperationPlan>> sourceParts(std::span<const Operatio
     std::size_t first = 0;
     for (std::size_t i = 0; i < operations.size(); ++i) {
         std::set<std::size_t> joined = models;
-        const std::set<std::size_t> own = modelsOf(usesOf(operations.subspan(i, 1)), plan);
+        const std::set<std::size_t> own = modelsOf(usesOf(operations.subspan(i, 1), plan), plan);
         joined.insert(own.begin(), own.end());
         if (joined.size() > kModelsPerSource && i > first) {
             parts.push_back(operations.subspan(first, i - first));
@@ -536,7 +586,7 @@ void writeConstructor(CodeWriter& c, const Plan& plan, const ApiClassPlan& api) 
 
 void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFile>& out) {
     const std::span<const OperationPlan> operations(api.operations);
-    const Uses uses = usesOf(operations);
+    const Uses uses = usesOf(operations, plan);
     const std::string what = !api.tag.empty() ? "The operations of the tag \"" + commentText(api.tag) + "\"."
                              : api.resource.empty()
                                  ? std::string("The operations without a tag.")
@@ -589,7 +639,7 @@ void emitApi(const Plan& plan, const ApiClassPlan& api, std::vector<GeneratedFil
         writeBanner(c, plan, what);
         c.line("#include \"" + declarations + "\"");
         // The models the header declares only and those the conversions reach through sum types.
-        writeModelIncludes(c, plan, modelsOf(usesOf(part), plan), uses.includes.models);
+        writeModelIncludes(c, plan, modelsOf(usesOf(part, plan), plan), uses.includes.models);
         c.line();
         c.line("#include <VessaOpenApiCommon/VOAIContainerConversions.h>");
         c.line("#include <VessaOpenApiCommon/VOAIOperation.h>");

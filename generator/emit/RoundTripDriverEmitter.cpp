@@ -6,6 +6,7 @@
 #include "plan/SampleValue.h"
 
 #include <algorithm>
+#include <set>
 
 namespace VessaOpenApiGen {
 
@@ -298,14 +299,17 @@ struct CallArguments {
 
 CallArguments callArguments(const OperationPlan& operation, const Plan& plan) {
     CallArguments out;
-    const auto add = [&](bool required, const CppType& type, const std::string& json) {
+    const auto addExpression = [&](bool required, const std::string& expression) {
         if (!required) {
             out.arguments.emplace_back("{}");
             return;
         }
         const std::string local = "arg" + std::to_string(out.locals.size());
-        out.locals.push_back("const auto " + local + " = " + sampleExpression(type, json, plan) + ";");
+        out.locals.push_back("const auto " + local + " = " + expression + ";");
         out.arguments.push_back(local);
+    };
+    const auto add = [&](bool required, const CppType& type, const std::string& json) {
+        addExpression(required, required ? sampleExpression(type, json, plan) : "");
     };
     const MediaType* media = operation.body ? mediaTypeOf(operation, operation.body->mediaType) : nullptr;
     for (const bool required : {true, false}) {
@@ -324,7 +328,15 @@ CallArguments callArguments(const OperationPlan& operation, const Plan& plan) {
                     json = nodeJson(*media->example);
                 else if (required)
                     json = sampleJson(media ? media->schema : nullptr);
-                add(required, body.type, json);
+                // A form body's sum type holds the sample as its first alternative: decoded into the
+                // sum it could stay JSON that no alternative fits, which is not sent.
+                if (!body.alternatives.empty() && required)
+                    addExpression(required, spellType(body.type, plan, Spelling::Source) + "(" +
+                                                sampleExpression(plan.models[body.type.model].alternatives[0],
+                                                                 json, plan) +
+                                                ")");
+                else
+                    add(required, body.type, json);
             }
             continue;
         }
@@ -350,6 +362,18 @@ GeneratedFile callsSource(const Plan& plan, const ApiClassPlan& api) {
     c.line("#include \"roundtrip/RoundTripRun.h\"");
     c.line();
     c.line("#include \"" + api.className + ".h\"");
+    // The first alternatives that form bodies' sum types are made of (a type-erased sum only
+    // declares them).
+    std::set<std::string> alternatives;
+    for (const OperationPlan& operation : api.operations) {
+        if (operation.body && !operation.body->alternatives.empty() && operation.body->required) {
+            const CppType& first = plan.models[operation.body->type.model].alternatives[0];
+            alternatives.insert(
+                plan.models[(first.kind == CppType::Kind::Box ? first.inner() : first).model].className);
+        }
+    }
+    for (const std::string& name : alternatives)
+        c.line("#include \"models/" + name + ".h\"");
     c.line();
     c.line("#include <utility>");
     c.line();

@@ -229,48 +229,86 @@ std::optional<BodyPlan> OperationPlanner::planBody(const Operation& operation, b
     }
     body.kind = multipart ? BodyPlan::Kind::Multipart : BodyPlan::Kind::Form;
     const FlatObject flat = media->schema ? m_types.flatten(*media->schema) : FlatObject{};
-    // An object that allows no fields at all ("properties: {}, additionalProperties: false", as on
-    // bodies of GET operations) has nothing to send: the operation goes without a body.
-    const bool noFields = media->schema && media->schema->types.single() == SchemaType::Object &&
-                          flat.complete &&
-                          flat.additionalProperties.kind == AdditionalProperties::Kind::Forbidden;
-    if (flat.properties.empty() && noFields)
-        return std::nullopt;
-    if (flat.properties.empty()) {
+    if (!flat.properties.empty()) {
+        for (const FlatProperty& property : flat.properties) {
+            BodyFieldPlan field = planField(property, *media, multipart);
+            field.required = field.required && body.required;
+            body.fields.push_back(std::move(field));
+        }
+        return body;
+    }
+    const std::string bodyName = multipart ? "multipart" : "url-encoded";
+    const auto leaveOut = [&](const std::string& why) {
         m_diagnostics.warning((media->schema ? media->schema->location() : media->location()),
                               "the operation " + std::string(methodName(operation.method)) + " " +
-                                  operation.path + " is left out: its " +
-                                  (multipart ? "multipart" : "url-encoded") +
-                                  " body has no object schema with properties to make fields of");
+                                  operation.path + " is left out: " + why);
         servable = false;
         return std::nullopt;
-    }
-    for (const FlatProperty& property : flat.properties) {
-        BodyFieldPlan field;
-        field.wireName = property.wireName;
-        field.required = property.required && body.required;
-        const TypeMapper::Mapped mapped =
-            m_types.map(property.schema, multipart ? ValueContext::Multipart : ValueContext::Json);
-        field.type = mapped.type;
-        const Encoding* encoding = encodingOf(*media, property.wireName);
-        if (multipart) {
-            if (encoding)
-                field.contentType = encoding->contentType;
-            if (field.type.kind == CppType::Kind::File)
-                field.kind = BodyFieldPlan::Kind::File;
-            else if (field.type.kind == CppType::Kind::List && field.type.inner().kind == CppType::Kind::File)
-                field.kind = BodyFieldPlan::Kind::Files;
-            else if (field.type.kind == CppType::Kind::List &&
-                     mediaKind(field.contentType) == MediaKind::Json && !field.contentType.empty())
-                field.kind = BodyFieldPlan::Kind::JsonPart;
-        } else if (encoding) {
-            field.style = encoding->style;
-            field.explode = encoding->explode;
-            field.allowReserved = encoding->allowReserved;
+    };
+    if (media->schema) {
+        const CppType type = m_types.map(media->schema).type;
+        if (isSumOfObjects(type)) {
+            body.type = type;
+            for (const CppType& alternative : m_types.models()[type.model].alternatives) {
+                BodyAlternativePlan& fields = body.alternatives.emplace_back();
+                for (const FlatProperty& property :
+                     m_types.flatten(*m_types.models()[alternative.model].schema).properties) {
+                    BodyFieldPlan field = planField(property, *media, multipart);
+                    // Its model holds a binary property as bytes, which a part would carry as Base64.
+                    if (field.kind == BodyFieldPlan::Kind::File || field.kind == BodyFieldPlan::Kind::Files)
+                        return leaveOut("an alternative of its multipart body has the binary property " +
+                                        quoteText(property.wireName));
+                    fields.fields.push_back(std::move(field));
+                }
+            }
+            return body;
         }
-        body.fields.push_back(std::move(field));
     }
-    return body;
+    // An object without properties that allows no others, or says nothing of them (as on bodies
+    // of GET operations), has nothing to send: the operation goes without a body.
+    const bool noFields = media->schema && media->schema->types.single() == SchemaType::Object &&
+                          flat.complete &&
+                          (flat.additionalProperties.kind == AdditionalProperties::Kind::Forbidden ||
+                           flat.additionalProperties.kind == AdditionalProperties::Kind::Unspecified);
+    if (noFields)
+        return std::nullopt;
+    return leaveOut("its " + bodyName + " body has no object schema with properties to make fields of");
+}
+
+// A sum type whose alternatives are all object models: a form body of the fields of the one held.
+bool OperationPlanner::isSumOfObjects(const CppType& type) {
+    const std::vector<ModelPlan>& models = m_types.models();
+    if (type.kind != CppType::Kind::Model || models[type.model].kind != ModelPlan::Kind::OneOf)
+        return false;
+    return std::all_of(models[type.model].alternatives.begin(), models[type.model].alternatives.end(),
+                       [&](const CppType& alternative) {
+                           return alternative.kind == CppType::Kind::Model &&
+                                  models[alternative.model].kind == ModelPlan::Kind::Object;
+                       });
+}
+
+BodyFieldPlan OperationPlanner::planField(const FlatProperty& property, const MediaType& media, bool multipart) {
+    BodyFieldPlan field;
+    field.wireName = property.wireName;
+    field.required = property.required;
+    field.type = m_types.map(property.schema, multipart ? ValueContext::Multipart : ValueContext::Json).type;
+    const Encoding* encoding = encodingOf(media, property.wireName);
+    if (multipart) {
+        if (encoding)
+            field.contentType = encoding->contentType;
+        if (field.type.kind == CppType::Kind::File)
+            field.kind = BodyFieldPlan::Kind::File;
+        else if (field.type.kind == CppType::Kind::List && field.type.inner().kind == CppType::Kind::File)
+            field.kind = BodyFieldPlan::Kind::Files;
+        else if (field.type.kind == CppType::Kind::List && mediaKind(field.contentType) == MediaKind::Json &&
+                 !field.contentType.empty())
+            field.kind = BodyFieldPlan::Kind::JsonPart;
+    } else if (encoding) {
+        field.style = encoding->style;
+        field.explode = encoding->explode;
+        field.allowReserved = encoding->allowReserved;
+    }
+    return field;
 }
 
 void OperationPlanner::planResponses(const Operation& operation, OperationPlan& plan) {
@@ -323,7 +361,7 @@ std::string numbered(const std::string& stem, int n) {
 
 } // namespace
 
-void nameOperation(OperationPlan& operation, NameScope& classScope) {
+void nameOperation(OperationPlan& operation, NameScope& classScope, const std::vector<ModelPlan>& models) {
     const std::string stem = cppName(operation.source->nameParts, NameStyle::Member);
     for (int n = 1;; ++n) {
         const std::string method = numbered(stem, n);
@@ -361,9 +399,21 @@ void nameOperation(OperationPlan& operation, NameScope& classScope) {
         operation.body->name = arguments.claim("body");
     for (ParameterPlan& parameter : operation.parameters)
         parameter.name = arguments.claim(cppName(parameter.wireName, NameStyle::Member));
-    if (operation.body) {
-        for (BodyFieldPlan& field : operation.body->fields)
-            field.name = arguments.claim(cppName(field.wireName, NameStyle::Member));
+    if (!operation.body)
+        return;
+    for (BodyFieldPlan& field : operation.body->fields)
+        field.name = arguments.claim(cppName(field.wireName, NameStyle::Member));
+    for (std::size_t i = 0; i < operation.body->alternatives.size(); ++i) {
+        const CppType& alternative = models[operation.body->type.model].alternatives[i];
+        const ModelPlan& model = models[(alternative.kind == CppType::Kind::Box ? alternative.inner() : alternative).model];
+        for (BodyFieldPlan& field : operation.body->alternatives[i].fields) {
+            for (const PropertyPlan& property : model.properties) {
+                if (property.wireName == field.wireName) {
+                    field.name = property.name;
+                    field.type = property.type;
+                }
+            }
+        }
     }
 }
 

@@ -34,6 +34,8 @@ public:
 
 private:
     std::optional<BodyPlan> planBody(const Operation& operation, bool& servable);
+    bool isSumOfObjects(const CppType& type);
+    BodyFieldPlan planField(const FlatProperty& property, const MediaType& media, bool multipart);
     void planResponses(const Operation& operation, OperationPlan& plan);
 
     TypeMapper& m_types;
@@ -42,7 +44,8 @@ private:
 };
 
 // Gives the operation its method, result and signal names, free in the API class's scope, and its
-// parameters, body and fields their names.
-void nameOperation(OperationPlan& operation, NameScope& classScope);
+// parameters, body and fields their names; the fields of a sum body's alternatives take the names
+// and declared types of their models' members (the models planned and boxed).
+void nameOperation(OperationPlan& operation, NameScope& classScope, const std::vector<ModelPlan>& models);
 
 } // namespace VessaOpenApiGen

@@ -105,15 +105,23 @@ struct BodyFieldPlan {
     std::string contentType;
 };
 
+// The fields of one alternative of a form body's sum type: its model's members, by their names.
+struct BodyAlternativePlan {
+    std::vector<BodyFieldPlan> fields; // `type` as the member is declared (optional, boxed, ...)
+};
+
 struct BodyPlan {
     enum class Kind { Json, Text, Binary, Form, Multipart };
     Kind kind = Kind::Json;
     std::string mediaType;
     bool required = false;
-    // Json, Text and Binary bodies are one parameter; Form and Multipart ones one per property.
+    // Json, Text and Binary bodies are one parameter; Form and Multipart ones one per property, or
+    // one of a sum type whose alternatives are objects: then the fields are those of the alternative
+    // it holds, listed in the order of the sum's alternatives.
     std::string name;
     CppType type;
     std::vector<BodyFieldPlan> fields;
+    std::vector<BodyAlternativePlan> alternatives;
 };
 
 enum class BodyFormat { None, Json, Text, Binary, File };

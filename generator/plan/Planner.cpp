@@ -211,7 +211,7 @@ Plan planClient(const ApiModel& model, const PlanOptions& options, Diagnostics& 
         for (const ModelPlan& m : plan.models)
             members.reserve(m.className);
         for (OperationPlan& operation : api.operations)
-            nameOperation(operation, members);
+            nameOperation(operation, members, plan.models);
         plan.apis.push_back(std::move(api));
     }
     std::sort(plan.apis.begin(), plan.apis.end(),

@@ -120,6 +120,10 @@ public:
     // The Accept header: the media types of the operation's responses.
     void setAccept(VAnyStringView mediaTypes);
 
+    // Makes the call fail as NotSent with `reason`, without sending: for an argument the operation
+    // cannot write (a form body's sum type that holds none of its alternatives).
+    void rejectArgument(const VString& reason);
+
     // ---- Sending ---------------------------------------------------------------------------------
     // Sends the call and returns its handle at once. The result arrives from the event loop:
     // `finished` is emitted, then `callback` is called when given, unless `context` was given and

@@ -296,6 +296,10 @@ void VOAIOperation::setAccept(VAnyStringView mediaTypes) {
     d->setHeader("Accept", mediaTypes, "Accept header");
 }
 
+void VOAIOperation::rejectArgument(const VString& reason) {
+    d->fail(reason);
+}
+
 VOAICall VOAIOperation::start(std::span<const VOAIResponseCase> responses, void* finished,
                               const VObject* context, VSlotObjectPtr callback, detail::VOAIDeliver deliver) {
     VOAIBaseApi& api = d->api;

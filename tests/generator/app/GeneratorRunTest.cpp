@@ -100,6 +100,18 @@ paths:
               type: string
       responses:
         '204': {description: Done}
+  /attach:
+    post:
+      operationId: attach
+      requestBody:
+        content:
+          multipart/form-data:
+            schema:
+              oneOf:
+                - {type: object, properties: {file: {type: string, format: binary}}}
+                - {type: object, properties: {url: {type: string}}}
+      responses:
+        '204': {description: Done}
   /status:
     get:
       operationId: status
@@ -114,10 +126,16 @@ paths:
                         "[#/paths/~1upload/post/requestBody/content/multipart~1form-data/schema]"),
         std::string::npos)
         << result.err;
+    // A sum type's alternatives hold a binary property as bytes, which a part would carry as Base64.
+    EXPECT_NE(result.err.find("warning: the operation POST /attach is left out: an alternative of its "
+                              "multipart body has the binary property \"file\""),
+              std::string::npos)
+        << result.err;
     std::ifstream api(folder / "out/declarations/DefaultApi.h");
     const std::string header((std::istreambuf_iterator<char>(api)), std::istreambuf_iterator<char>());
     EXPECT_NE(header.find("status("), std::string::npos);
     EXPECT_EQ(header.find("upload("), std::string::npos);
+    EXPECT_EQ(header.find("attach("), std::string::npos);
     std::filesystem::remove_all(folder);
 }
 

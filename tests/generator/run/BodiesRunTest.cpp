@@ -1,7 +1,7 @@
 // The bodies of a generated client on the wire (tests/generator/features/bodies.yaml): JSON,
 // url-encoded fields with their encodings, a pre-encoded form, multipart parts (one per array
-// item, files with their content type, JSON parts), text, binary, no body; and a response decoded
-// into the alternative its status names.
+// item, files with their content type, JSON parts), form bodies of a sum type's alternatives,
+// text, binary, no body; and a response decoded into the alternative its status names.
 #include "DefaultApi.h"
 
 #include "generator/support/ClientTest.h"
@@ -75,8 +75,11 @@ TEST_F(BodiesRun, JsonFormAndEncodedFormBodies) {
     EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(request.body, "text=tacos%20and%20pizza");
 
-    // A form that allows no fields goes without a body; an optional JSON body left out likewise.
+    // A form that allows no fields, or has none and says nothing of others, goes without a body;
+    // an optional JSON body left out likewise.
     clienttest::await<DefaultApi::GetFormResult>(loop, [&](auto* c, auto f) { api.getForm(c, f); });
+    EXPECT_EQ(last().body, "");
+    clienttest::await<DefaultApi::DeleteFormResult>(loop, [&](auto* c, auto f) { api.deleteForm(c, f); });
     EXPECT_EQ(last().body, "");
     clienttest::await<DefaultApi::PatchJsonResult>(loop, [&](auto* c, auto f) { api.patchJson({}, c, f); });
     EXPECT_EQ(last().body, "");
@@ -103,6 +106,52 @@ TEST_F(BodiesRun, MultipartHasAPartPerItemAndFilesWithTheirTypes) {
     EXPECT_EQ(request.parts[2].fileName, "report.pdf");
     EXPECT_EQ(request.parts[2].contentType, "application/pdf");
     EXPECT_EQ(request.parts[3].contentType, "application/json");
+}
+
+TEST_F(BodiesRun, ASumTypeBodySendsTheFieldsOfTheAlternativeItHolds) {
+    PasswordGrant password;
+    password.grantType = VString("password");
+    password.username = VString("ann");
+    password.password = VString("p&w");
+    password.scope = VList<VString>{"read", "write"};
+    RefreshGrant refresh;
+    refresh.grantType = VString("refresh_token");
+    refresh.refreshToken = VString("r1");
+    const std::pair<PostTokenRequest, std::string> cases[] = {
+        {password, "grant_type=password&password=p%26w&scope=read%20write&username=ann"},
+        {refresh, "grant_type=refresh_token&refresh_token=r1"},
+    };
+    for (const auto& [body, wire] : cases) {
+        auto result = clienttest::await<DefaultApi::PostTokenResult>(
+            loop, [&](auto* c, auto f) { api.postToken(body, c, f); });
+        EXPECT_TRUE(result.isSuccess()) << result.errorString.toStdString();
+        const auto request = last();
+        EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(request.body, wire);
+    }
+
+    Note note;
+    note.text = VString("hi");
+    note.labels = VList<VString>{"a", "b"};
+    clienttest::await<DefaultApi::PostMultipartChoiceResult>(
+        loop, [&](auto* c, auto f) { api.postMultipartChoice(PostMultipartChoiceRequest(note), c, f); });
+    std::vector<std::string> parts;
+    for (const loopback::RecordedPart& part : last().parts)
+        parts.push_back(part.name + "=" + part.content + " " + part.contentType);
+    EXPECT_EQ(parts, (std::vector<std::string>{R"(labels=["a","b"] application/json)", "text=hi "}));
+
+    // Holding no alternative, or JSON none fits, the body is unknown: nothing is sent.
+    PostTokenRequest unknown;
+    unknown.setRawValue(VJsonValue(VString("grant_type=password")));
+    for (const PostTokenRequest& body : {PostTokenRequest(), unknown}) {
+        auto result = clienttest::await<DefaultApi::PostTokenResult>(
+            loop, [&](auto* c, auto f) { api.postToken(body, c, f); });
+        EXPECT_EQ(result.outcome, VOAIResponse::NotSent);
+        EXPECT_NE(result.errorString.toStdString().find("the body holds none of its alternatives"),
+                  std::string::npos)
+            << result.errorString.toStdString();
+    }
+    EXPECT_EQ(server.requestCount(), 0u);
 }
 
 TEST_F(BodiesRun, TextAndBinaryBodiesAndAnswers) {

@@ -6,4 +6,5 @@
 
 #include "declarations/DefaultApi.h"
 
+#include "models/PostTokenRequest.h"
 #include "models/Problem.h"

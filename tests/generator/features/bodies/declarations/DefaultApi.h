@@ -6,6 +6,7 @@
 
 #include "models/Colour.h"
 #include "models/Item.h"
+#include "models/PostMultipartChoiceRequest.h"
 
 #include <VessaOpenApiCommon/VOAICall.h>
 #include <VessaOpenApiCommon/VOAIHttpFileElement.h>
@@ -23,6 +24,7 @@ namespace Bodies {
 
 // Declared only: "DefaultApi.h" includes the class with all of them, or include the models/ header of each
 // you use.
+class PostTokenRequest;
 class Problem;
 
 // Each operation returns at once; its result arrives from the event loop through its signal and the caller's
@@ -37,12 +39,15 @@ public:
     using GetChoiceResult = VessaOpenApiCommon::VOAIResult<GetChoiceValue, GetChoiceError>;
     using GetFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PostFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
+    using DeleteFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PostEncodedFormResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PutJsonError = std::variant<Problem, VString>;
     using PutJsonResult = VessaOpenApiCommon::VOAIResult<Item, PutJsonError>;
     using PatchJsonResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PostMultipartResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
+    using PostMultipartChoiceResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PostTextResult = VessaOpenApiCommon::VOAIResult<VString>;
+    using PostTokenResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
 
     // PUT /binary
     VessaOpenApiCommon::VOAICall putBinary(const VessaOpenApiCommon::VOAIHttpFileElement& body,
@@ -64,6 +69,11 @@ public:
                                           const std::optional<VList<VString>>& tags = {},
                                           const VObject* context = nullptr,
                                           VessaOpenApiCommon::VOAICallback<PostFormResult> callback = {});
+
+    // A url-encoded object without properties, which says nothing of others, is no body either.
+    // DELETE /form
+    VessaOpenApiCommon::VOAICall deleteForm(const VObject* context = nullptr,
+                                            VessaOpenApiCommon::VOAICallback<DeleteFormResult> callback = {});
 
     // A url-encoded body given as a string is the encoded text.
     // POST /form/encoded
@@ -90,19 +100,33 @@ public:
                   const VObject* context = nullptr,
                   VessaOpenApiCommon::VOAICallback<PostMultipartResult> callback = {});
 
+    // POST /multipart/choice
+    VessaOpenApiCommon::VOAICall
+    postMultipartChoice(const std::optional<PostMultipartChoiceRequest>& body = {},
+                        const VObject* context = nullptr,
+                        VessaOpenApiCommon::VOAICallback<PostMultipartChoiceResult> callback = {});
+
     // POST /text
     VessaOpenApiCommon::VOAICall postText(const VString& body, const VObject* context = nullptr,
                                           VessaOpenApiCommon::VOAICallback<PostTextResult> callback = {});
+
+    // A url-encoded body of one of several objects, the fields of the one held.
+    // POST /token
+    VessaOpenApiCommon::VOAICall postToken(const PostTokenRequest& body, const VObject* context = nullptr,
+                                           VessaOpenApiCommon::VOAICallback<PostTokenResult> callback = {});
 
     VSignal<PutBinaryResult> putBinaryFinished;
     VSignal<GetChoiceResult> getChoiceFinished;
     VSignal<GetFormResult> getFormFinished;
     VSignal<PostFormResult> postFormFinished;
+    VSignal<DeleteFormResult> deleteFormFinished;
     VSignal<PostEncodedFormResult> postEncodedFormFinished;
     VSignal<PutJsonResult> putJsonFinished;
     VSignal<PatchJsonResult> patchJsonFinished;
     VSignal<PostMultipartResult> postMultipartFinished;
+    VSignal<PostMultipartChoiceResult> postMultipartChoiceFinished;
     VSignal<PostTextResult> postTextFinished;
+    VSignal<PostTokenResult> postTokenFinished;
 };
 
 } // namespace Bodies
