@@ -21,7 +21,7 @@ from harness.roundtrip import MOCK_SERVER, VIOLATIONS_HEADER, read_lines, run_ro
 DOCUMENT = Path(__file__).resolve().parent / "shop.yaml"
 OPERATIONS = ["GET /customers/{customerId}", "GET /orders", "POST /orders", "GET /orders/{orderId}",
               "PUT /orders/{orderId}", "DELETE /orders/{orderId}", "GET /orders/{orderId}/label",
-              "PUT /orders/{orderId}/note", "POST /payments", "POST /receipts"]
+              "PUT /orders/{orderId}/note", "POST /payments", "POST /receipts", "POST /refunds"]
 # Its example breaks its schema: the answer made from it does not decode, the one made from the
 # schema does.
 STALE_EXAMPLE = "GET /customers/{customerId}"
