@@ -413,7 +413,7 @@ Uses usesOf(std::span<const OperationPlan> operations, const Plan& plan) {
             for (std::size_t i = 0; i < operation.body->alternatives.size(); ++i) {
                 const CppType& alternative = plan.models[operation.body->type.model].alternatives[i];
                 uses.read.insert(
-                    (alternative.kind == CppType::Kind::Box ? alternative.inner() : alternative).model);
+                    alternative.unboxed().model);
                 for (const BodyFieldPlan& field : operation.body->alternatives[i].fields)
                     uses.converted.push_back(field.type);
             }

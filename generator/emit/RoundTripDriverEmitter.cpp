@@ -369,7 +369,7 @@ GeneratedFile callsSource(const Plan& plan, const ApiClassPlan& api) {
         if (operation.body && !operation.body->alternatives.empty() && operation.body->required) {
             const CppType& first = plan.models[operation.body->type.model].alternatives[0];
             alternatives.insert(
-                plan.models[(first.kind == CppType::Kind::Box ? first.inner() : first).model].className);
+                plan.models[first.unboxed().model].className);
         }
     }
     for (const std::string& name : alternatives)

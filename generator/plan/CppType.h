@@ -42,6 +42,8 @@ struct CppType {
 
     bool isWrapper() const { return !element.empty(); }
     const CppType& inner() const { return element.front(); }
+    // What a box holds (a sum type's alternative in a cycle), else the type itself.
+    const CppType& unboxed() const { return kind == Kind::Box ? inner() : *this; }
     // Scalars are passed by value; everything else by const reference.
     bool isScalar() const {
         return kind == Kind::Bool || kind == Kind::Int32 || kind == Kind::Int64 || kind == Kind::Float ||

@@ -405,7 +405,7 @@ void nameOperation(OperationPlan& operation, NameScope& classScope, const std::v
         field.name = arguments.claim(cppName(field.wireName, NameStyle::Member));
     for (std::size_t i = 0; i < operation.body->alternatives.size(); ++i) {
         const CppType& alternative = models[operation.body->type.model].alternatives[i];
-        const ModelPlan& model = models[(alternative.kind == CppType::Kind::Box ? alternative.inner() : alternative).model];
+        const ModelPlan& model = models[alternative.unboxed().model];
         for (BodyFieldPlan& field : operation.body->alternatives[i].fields) {
             for (const PropertyPlan& property : model.properties) {
                 if (property.wireName == field.wireName) {

@@ -3,6 +3,7 @@
 // item, files with their content type, JSON parts), form bodies of a sum type's alternatives,
 // text, binary, no body; and a response decoded into the alternative its status names.
 #include "DefaultApi.h"
+#include "models/Branch.h"
 
 #include "generator/support/ClientTest.h"
 #include "support/LoopbackServer.h"
@@ -129,6 +130,14 @@ TEST_F(BodiesRun, ASumTypeBodySendsTheFieldsOfTheAlternativeItHolds) {
         EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
         EXPECT_EQ(request.body, wire);
     }
+
+    // An alternative held in a box, as a sum type in a cycle holds it.
+    Leaf leaf;
+    leaf.value = VString("x");
+    Branch branch;
+    branch.left = Tree(leaf);
+    clienttest::await<DefaultApi::PutTreeResult>(loop, [&](auto* c, auto f) { api.putTree(Tree(VOAIBox<Branch>(branch)), c, f); });
+    EXPECT_EQ(last().body, "left%5Bvalue%5D=x");
 
     Note note;
     note.text = VString("hi");

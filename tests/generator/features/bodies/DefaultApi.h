@@ -8,3 +8,4 @@
 
 #include "models/PostTokenRequest.h"
 #include "models/Problem.h"
+#include "models/Tree.h"

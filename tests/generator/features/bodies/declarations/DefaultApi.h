@@ -26,6 +26,7 @@ namespace Bodies {
 // you use.
 class PostTokenRequest;
 class Problem;
+class Tree;
 
 // Each operation returns at once; its result arrives from the event loop through its signal and the caller's
 // callable.
@@ -48,6 +49,7 @@ public:
     using PostMultipartChoiceResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
     using PostTextResult = VessaOpenApiCommon::VOAIResult<VString>;
     using PostTokenResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
+    using PutTreeResult = VessaOpenApiCommon::VOAIResult<VessaOpenApiCommon::VOAINoContent>;
 
     // PUT /binary
     VessaOpenApiCommon::VOAICall putBinary(const VessaOpenApiCommon::VOAIHttpFileElement& body,
@@ -115,6 +117,11 @@ public:
     VessaOpenApiCommon::VOAICall postToken(const PostTokenRequest& body, const VObject* context = nullptr,
                                            VessaOpenApiCommon::VOAICallback<PostTokenResult> callback = {});
 
+    // A url-encoded body of a sum type in a cycle, which holds an alternative boxed.
+    // PUT /tree
+    VessaOpenApiCommon::VOAICall putTree(const Tree& body, const VObject* context = nullptr,
+                                         VessaOpenApiCommon::VOAICallback<PutTreeResult> callback = {});
+
     VSignal<PutBinaryResult> putBinaryFinished;
     VSignal<GetChoiceResult> getChoiceFinished;
     VSignal<GetFormResult> getFormFinished;
@@ -127,6 +134,7 @@ public:
     VSignal<PostMultipartChoiceResult> postMultipartChoiceFinished;
     VSignal<PostTextResult> postTextFinished;
     VSignal<PostTokenResult> postTokenFinished;
+    VSignal<PutTreeResult> putTreeFinished;
 };
 
 } // namespace Bodies
