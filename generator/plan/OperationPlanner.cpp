@@ -264,13 +264,15 @@ std::optional<BodyPlan> OperationPlanner::planBody(const Operation& operation, b
             return body;
         }
     }
-    // An object without properties that allows no others, or says nothing of them (as on bodies
-    // of GET operations), has nothing to send: the operation goes without a body.
-    const bool noFields = media->schema && media->schema->types.single() == SchemaType::Object &&
-                          flat.complete &&
-                          (flat.additionalProperties.kind == AdditionalProperties::Kind::Forbidden ||
-                           flat.additionalProperties.kind == AdditionalProperties::Kind::Unspecified);
-    if (noFields)
+    // An object that allows no fields, or declares none ("properties: {}") and says nothing of
+    // others, has nothing to send (as on bodies of GET operations): the operation goes without a
+    // body. One that declares nothing may be anything ("format: file" in a multipart body).
+    const Schema* schema = media->schema;
+    const bool declaresNone = schema && schema->source && schema->source->isMapping() &&
+                              schema->source->find("properties") &&
+                              flat.additionalProperties.kind == AdditionalProperties::Kind::Unspecified;
+    if (schema && schema->types.single() == SchemaType::Object && flat.complete &&
+        (flat.additionalProperties.kind == AdditionalProperties::Kind::Forbidden || declaresNone))
         return std::nullopt;
     return leaveOut("its " + bodyName + " body has no object schema with properties to make fields of");
 }

@@ -112,6 +112,15 @@ paths:
                 - {type: object, properties: {url: {type: string}}}
       responses:
         '204': {description: Done}
+  /scan:
+    post:
+      operationId: scan
+      requestBody:
+        content:
+          multipart/form-data:
+            schema: {type: object, format: file}
+      responses:
+        '204': {description: Done}
   /status:
     get:
       operationId: status
@@ -126,6 +135,11 @@ paths:
                         "[#/paths/~1upload/post/requestBody/content/multipart~1form-data/schema]"),
         std::string::npos)
         << result.err;
+    // An object that declares no properties may be anything, a file here: it is not sent as nothing.
+    EXPECT_NE(result.err.find("warning: the operation POST /scan is left out: its multipart body has no "
+                              "object schema with properties to make fields of"),
+              std::string::npos)
+        << result.err;
     // A sum type's alternatives hold a binary property as bytes, which a part would carry as Base64.
     EXPECT_NE(result.err.find("warning: the operation POST /attach is left out: an alternative of its "
                               "multipart body has the binary property \"file\""),
@@ -136,6 +150,7 @@ paths:
     EXPECT_NE(header.find("status("), std::string::npos);
     EXPECT_EQ(header.find("upload("), std::string::npos);
     EXPECT_EQ(header.find("attach("), std::string::npos);
+    EXPECT_EQ(header.find("scan("), std::string::npos);
     std::filesystem::remove_all(folder);
 }
 
