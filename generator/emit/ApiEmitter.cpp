@@ -412,8 +412,7 @@ Uses usesOf(std::span<const OperationPlan> operations, const Plan& plan) {
                 use(field.type, field.required);
             for (std::size_t i = 0; i < operation.body->alternatives.size(); ++i) {
                 const CppType& alternative = plan.models[operation.body->type.model].alternatives[i];
-                uses.read.insert(
-                    alternative.unboxed().model);
+                uses.read.insert(alternative.unboxed().model);
                 for (const BodyFieldPlan& field : operation.body->alternatives[i].fields)
                     uses.converted.push_back(field.type);
             }

@@ -368,8 +368,7 @@ GeneratedFile callsSource(const Plan& plan, const ApiClassPlan& api) {
     for (const OperationPlan& operation : api.operations) {
         if (operation.body && !operation.body->alternatives.empty() && operation.body->required) {
             const CppType& first = plan.models[operation.body->type.model].alternatives[0];
-            alternatives.insert(
-                plan.models[first.unboxed().model].className);
+            alternatives.insert(plan.models[first.unboxed().model].className);
         }
     }
     for (const std::string& name : alternatives)

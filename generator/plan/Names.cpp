@@ -462,8 +462,8 @@ void reserveApiMemberNames(NameScope& scope) {
 }
 
 void reserveOperationParameterNames(NameScope& scope) {
-    static constexpr std::array names = {"std",  "op",          "responses",  "context", "callback",
-                                         "item", "alternative", "toJsonValue"};
+    static constexpr std::array names = {"std",      "op",   "responses",   "context",
+                                         "callback", "item", "alternative", "toJsonValue"};
     for (const char* name : names)
         scope.reserve(name);
 }

@@ -289,7 +289,8 @@ bool OperationPlanner::isSumOfObjects(const CppType& type) {
                        });
 }
 
-BodyFieldPlan OperationPlanner::planField(const FlatProperty& property, const MediaType& media, bool multipart) {
+BodyFieldPlan OperationPlanner::planField(const FlatProperty& property, const MediaType& media,
+                                          bool multipart) {
     BodyFieldPlan field;
     field.wireName = property.wireName;
     field.required = property.required;

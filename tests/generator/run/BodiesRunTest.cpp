@@ -136,7 +136,8 @@ TEST_F(BodiesRun, ASumTypeBodySendsTheFieldsOfTheAlternativeItHolds) {
     leaf.value = VString("x");
     Branch branch;
     branch.left = Tree(leaf);
-    clienttest::await<DefaultApi::PutTreeResult>(loop, [&](auto* c, auto f) { api.putTree(Tree(VOAIBox<Branch>(branch)), c, f); });
+    clienttest::await<DefaultApi::PutTreeResult>(
+        loop, [&](auto* c, auto f) { api.putTree(Tree(VOAIBox<Branch>(branch)), c, f); });
     EXPECT_EQ(last().body, "left%5Bvalue%5D=x");
 
     Note note;
