@@ -110,6 +110,7 @@ bool VOAICallRecord::sendAttempt() {
         multiPart->setParent(reply);
     ++m_attempts;
     m_reply = reply;
+    api->setCallerInfo(reply, m_info);
     std::shared_ptr<VOAICallRecord> self = shared_from_this();
     m_uploadForward.disconnect(); // from the attempt before
     m_downloadForward.disconnect();
@@ -238,6 +239,7 @@ void VOAICallRecord::attemptFinished(VNetworkReply* reply) {
     VOAIBaseApi* api = m_api.data();
     if (!api || m_delivered)
         return;
+    api->takeCallerInfo(reply); // the call keeps its own copy for the next attempt
     const std::optional<std::chrono::milliseconds> wait =
         m_downloadStopped ? std::nullopt : retryWait(*reply);
     if (!wait || !rewindBody()) {
