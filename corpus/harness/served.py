@@ -53,14 +53,7 @@ def _cut_expansions(value) -> bool:
     """Leaves the expansions out of every expandable field in value (schemas); whether there was
     one."""
     found = False
-    stack = [value]
-    while stack:
-        node = stack.pop()
-        if isinstance(node, list):
-            stack.extend(node)
-            continue
-        if not isinstance(node, dict):
-            continue
+    for node in _objects(value):
         expansions = node.get("x-expansionResources")
         alternatives = node.get("anyOf")
         if isinstance(expansions, dict) and isinstance(alternatives, list):
@@ -70,8 +63,20 @@ def _cut_expansions(value) -> bool:
                 node["anyOf"] = kept
                 del node["x-expansionResources"]
                 found = True
-        stack.extend(node.values())
     return found
+
+
+def _objects(value):
+    """Every object in a JSON value, each before what it holds: the walk goes into a node after
+    the caller has changed it."""
+    stack = [value]
+    while stack:
+        node = stack.pop()
+        if isinstance(node, list):
+            stack.extend(node)
+        elif isinstance(node, dict):
+            yield node
+            stack.extend(node.values())
 
 
 _SCHEMAS = "#/components/schemas/"
@@ -136,14 +141,7 @@ def _cut_optional_back_references(schema, on_path: set[str]) -> bool:
     """Leaves out of schema each optional property that names a schema of on_path; whether there
     was one."""
     found = False
-    stack = [schema]
-    while stack:
-        node = stack.pop()
-        if isinstance(node, list):
-            stack.extend(node)
-            continue
-        if not isinstance(node, dict):
-            continue
+    for node in _objects(schema):
         properties = node.get("properties")
         if isinstance(properties, dict):
             required = node.get("required") if isinstance(node.get("required"), list) else []
@@ -151,7 +149,6 @@ def _cut_optional_back_references(schema, on_path: set[str]) -> bool:
                         if k not in required and _named_schemas(properties[k], own_properties=False) & on_path]:
                 del properties[key]
                 found = True
-        stack.extend(node.values())
     return found
 
 
