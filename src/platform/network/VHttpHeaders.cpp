@@ -170,13 +170,9 @@ void appendEntry(VList<std::pair<std::string, std::string>>& entries, std::strin
     // Requests and replies mostly carry a handful of fields: one allocation instead of four.
     if (entries.capacity() == 0)
         entries.reserve(8);
-    if (value.isUtf16()) {
-        std::string bytes;
-        Vessa::detail::appendUtf16AsUtf8(bytes, value.utf16View());
-        entries.emplace_back(std::move(name), std::move(bytes));
-    } else {
-        entries.emplace_back(std::move(name), std::string(value.utf8View()));
-    }
+    std::string bytes;
+    assignValue(bytes, value);
+    entries.emplace_back(std::move(name), std::move(bytes));
 }
 
 } // namespace
