@@ -199,26 +199,24 @@ void writeField(CodeWriter& out, BodyPlan::Kind body, const BodyFieldPlan& field
     std::vector<std::string> contentType;
     if (!field.contentType.empty())
         contentType.push_back(cppStringLiteral(field.contentType));
-    switch (field.kind) {
-    case BodyFieldPlan::Kind::Field: {
-        std::vector<std::string> arguments{name, "toJsonValue(" + value + ")"};
+    // function(name, part[, content type]);
+    auto addPart = [&](std::string_view function, std::string part) {
+        std::vector<std::string> arguments{name, std::move(part)};
         arguments.insert(arguments.end(), contentType.begin(), contentType.end());
-        out.call({}, "op.addMultipartField", arguments, ";");
+        out.call({}, function, arguments, ";");
+    };
+    switch (field.kind) {
+    case BodyFieldPlan::Kind::Field:
+        addPart("op.addMultipartField", "toJsonValue(" + value + ")");
         break;
-    }
     case BodyFieldPlan::Kind::JsonPart:
         writeMaybe(out, required, value, [&](const std::string& held) {
-            std::vector<std::string> arguments{name, "toJsonValue(" + held + ")"};
-            arguments.insert(arguments.end(), contentType.begin(), contentType.end());
-            out.call({}, "op.addMultipartJsonField", arguments, ";");
+            addPart("op.addMultipartJsonField", "toJsonValue(" + held + ")");
         });
         break;
     case BodyFieldPlan::Kind::File:
-        writeMaybe(out, required, value, [&](const std::string& held) {
-            std::vector<std::string> arguments{name, held};
-            arguments.insert(arguments.end(), contentType.begin(), contentType.end());
-            out.call({}, "op.addMultipartFile", arguments, ";");
-        });
+        writeMaybe(out, required, value,
+                   [&](const std::string& held) { addPart("op.addMultipartFile", held); });
         break;
     case BodyFieldPlan::Kind::Files:
         if (!required) {
@@ -226,11 +224,7 @@ void writeField(CodeWriter& out, BodyPlan::Kind body, const BodyFieldPlan& field
         }
         out.line("for (const auto& item : " + std::string(required ? "" : "*") + value + ")");
         out.indent();
-        {
-            std::vector<std::string> arguments{name, "item"};
-            arguments.insert(arguments.end(), contentType.begin(), contentType.end());
-            out.call({}, "op.addMultipartFile", arguments, ";");
-        }
+        addPart("op.addMultipartFile", "item");
         out.dedent();
         if (!required)
             out.close();
