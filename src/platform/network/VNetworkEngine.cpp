@@ -264,11 +264,48 @@ VNetworkReply* VNetworkEngine::start(VNetworkAccessManager& manager, const VNetw
     t.id = m_transfers.add(&t);
     keepConnectionsFor(m_transfers.size());
 
+    if (m_acting > 0)
+        queueBegin(t.id);
+    else
+        begin(t);
+    return reply;
+}
+
+void VNetworkEngine::begin(VNetworkTransfer& t) {
     VString error;
     VNetworkReply::NetworkError code = VNetworkReply::NoError;
     if (!beginExchange(t, &error, &code))
         failLater(t, code, error);
-    return reply;
+}
+
+void VNetworkEngine::queueBegin(std::uint64_t id) {
+    // A slot that runs a loop of its own before the round ends (waiting for the reply it just
+    // started) still gets its transfer begun, from that loop.
+    if (m_toBegin.empty()) {
+        std::weak_ptr<VNetworkEngine> weak = weak_from_this();
+        m_bridge.loop()->post([weak] {
+            if (auto self = weak.lock())
+                self->beginQueued();
+        });
+    }
+    m_toBegin.push_back(id);
+}
+
+void VNetworkEngine::beginQueued() {
+    if (m_toBegin.empty())
+        return;
+    std::vector<std::uint64_t> ids;
+    ids.swap(m_toBegin);
+    for (const std::uint64_t id : ids) {
+        if (m_dead)
+            return;
+        // A transfer aborted since it was queued is gone from the table.
+        if (VNetworkTransfer* t = m_transfers.find(id))
+            begin(*t);
+    }
+    ids.clear();
+    if (m_toBegin.empty())
+        m_toBegin.swap(ids); // keep the capacity
 }
 
 bool VNetworkEngine::beginExchange(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code) {
@@ -494,6 +531,7 @@ bool VNetworkEngine::emitPending(std::uint64_t id) {
 
 void VNetworkEngine::settle() {
     act();
+    beginQueued();
     // Transfers started by the slots just run (a client sending its next request from a finished
     // slot) get going now rather than one loop turn later. Once only, so that a client that always
     // starts another cannot keep the loop from its other work.
@@ -501,12 +539,21 @@ void VNetworkEngine::settle() {
         m_started = false;
         m_bridge.runTimeouts();
         act();
+        beginQueued();
     }
 }
 
 void VNetworkEngine::act() {
     if (m_dead)
         return;
+    // Transfers that the slots start are begun after the round's slots have all run (see
+    // beginQueued): each exchange's libcurl set-up then runs in one stretch for all of them
+    // instead of between one reply's handling and the next.
+    struct Acting {
+        explicit Acting(int& depth) : depth(depth) { ++depth; }
+        ~Acting() { --depth; }
+        int& depth;
+    } acting(m_acting);
 
     // Buffers borrowed from the engine for this round (a nested round gets fresh ones).
     std::vector<std::pair<std::uint64_t, CURLcode>> done;

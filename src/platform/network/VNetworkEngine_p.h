@@ -71,6 +71,11 @@ private:
     // Lets the multi handle keep enough idle connections for this many transfers in flight.
     void keepConnectionsFor(std::size_t inFlight);
     void completed(std::uint64_t id, CURLcode result);
+    // Begins the transfer's exchange, or has it fail from the loop.
+    void begin(VNetworkTransfer& t);
+    // Transfers started while slots run are begun when they have all run (see act()).
+    void queueBegin(std::uint64_t id);
+    void beginQueued();
     bool beginExchange(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code);
     bool configure(VNetworkTransfer& t, VString* error, VNetworkReply::NetworkError* code);
     void release(VNetworkTransfer& t);
@@ -117,7 +122,9 @@ private:
     VUrl m_lastUrl;
     VByteArray m_lastWireUrl;
     bool m_dead = false;
-    bool m_started = false; // a transfer was added since the last action
+    bool m_started = false;               // a transfer was added since the last action
+    int m_acting = 0;                     // depth of act() calls running slots
+    std::vector<std::uint64_t> m_toBegin; // transfers started from those slots
 };
 
 } // namespace Vessa::detail

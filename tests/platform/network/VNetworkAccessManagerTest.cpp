@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace nettest;
@@ -549,6 +550,48 @@ TEST_F(AccessManagerTest, ManyRequestsInFlightAllFinish) {
     ASSERT_TRUE(waitFor(loop, again));
     for (VNetworkReply* r : again)
         EXPECT_EQ(r->error(), VNetworkReply::NoError);
+}
+
+// A client that sends its next request from the finished slot of the last: requests started while
+// slots run go out once those slots are done, and one aborted or unsendable meanwhile ends as any
+// other would.
+TEST_F(AccessManagerTest, RequestsStartedFromFinishedSlotsAllGoOut) {
+    constexpr int kInFlight = 8, kTotal = 40;
+    int started = 0, succeeded = 0, abortedFinished = 0, unsendableFinished = 0;
+    std::function<void()> startOne = [&] {
+        const int n = started++;
+        VNetworkReply* reply = manager.get(requestFor(server.url("/chain/" + std::to_string(n))));
+        reply->finished.connect([&, reply, n] {
+            if (reply->error() == VNetworkReply::NoError && reply->httpStatusCode() == 200)
+                ++succeeded;
+            if (n == 0) {
+                VNetworkReply* aborted = manager.get(requestFor(server.url("/aborted")));
+                aborted->finished.connect([&, aborted] {
+                    ++abortedFinished;
+                    EXPECT_EQ(aborted->error(), VNetworkReply::OperationCanceledError);
+                });
+                aborted->abort();
+                VNetworkReply* unsendable = manager.get(requestFor("ftp://127.0.0.1/file"));
+                unsendable->finished.connect([&, unsendable] {
+                    ++unsendableFinished;
+                    EXPECT_EQ(unsendable->error(), VNetworkReply::ProtocolUnknownError);
+                });
+            }
+            if (started < kTotal)
+                startOne();
+        });
+    };
+    for (int i = 0; i < kInFlight; ++i)
+        startOne();
+    for (int i = 0; i < 2000 && (succeeded < kTotal || unsendableFinished == 0); ++i)
+        runFor(loop, std::chrono::milliseconds(5));
+    EXPECT_EQ(succeeded, kTotal);
+    EXPECT_EQ(abortedFinished, 1);
+    EXPECT_EQ(unsendableFinished, 1);
+    EXPECT_EQ(manager.runningReplies(), 0);
+    for (const auto& request : server.requests())
+        EXPECT_NE(request.path, "/aborted");
+    EXPECT_EQ(server.requestCount(), static_cast<std::size_t>(kTotal));
 }
 
 TEST_F(AccessManagerTest, ProgressSignalsEndAtTheTotals) {
