@@ -182,6 +182,10 @@ CURL* VNetworkEngine::takeHandle() {
         m_retired.pop_back();
         prepareForReuse(e);
     } else {
+        if (!m_reuseHandles && !m_retired.empty()) {
+            curl_easy_cleanup(m_retired.back());
+            m_retired.pop_back();
+        }
         e = makeHandle();
     }
     // Idle time has work when handles wait for a reset or a clean-up, or when no spare is left.
@@ -198,7 +202,10 @@ void VNetworkEngine::retire(CURL* easy, bool onlyCommonOptions) {
         // One handle waits for idle time. When transfers end faster than the loop gets idle, the
         // older one is cleaned up at once: the next handle made then reuses its memory while that
         // is still in the cache, where a pile of handles cleaned up later would leave it cold.
-        tidy();
+        // While slots run, the handles wait for the transfers those slots start, each of which
+        // cleans up one just before it makes its own (takeHandle).
+        if (m_acting == 0)
+            tidy();
     } else if (m_ready.size() + m_retired.size() >= kMaxKeptHandles) {
         curl_easy_cleanup(easy);
         return;
