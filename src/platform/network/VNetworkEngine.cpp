@@ -574,6 +574,11 @@ void VNetworkEngine::act() {
         done.emplace_back(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(privateData)),
                           message->data.result);
     }
+    // Out of the multi handle all at once, before any slot runs: that part of libcurl then runs in
+    // one stretch rather than between the slots (release() finds them removed).
+    for (const auto& entry : done)
+        if (const VNetworkTransfer* t = m_transfers.find(entry.first); t && t->curl.easy)
+            curl_multi_remove_handle(m_multi, t->curl.easy);
     if (!m_dirty.empty()) {
         std::vector<std::uint64_t> dirty;
         dirty.swap(m_dirtySpare);
