@@ -287,14 +287,10 @@ void VNetworkEngine::begin(VNetworkTransfer& t) {
 
 void VNetworkEngine::queueBegin(std::uint64_t id) {
     // A slot that runs a loop of its own before the round ends (waiting for the reply it just
-    // started) still gets its transfer begun, from that loop.
-    if (m_toBegin.empty()) {
-        std::weak_ptr<VNetworkEngine> weak = weak_from_this();
-        m_bridge.loop()->post([weak] {
-            if (auto self = weak.lock())
-                self->beginQueued();
-        });
-    }
+    // started) still gets its transfer begun, by the round that this has that loop run. Otherwise
+    // it is the timer that adding the transfer would have libcurl ask for anyway.
+    if (m_toBegin.empty())
+        m_bridge.driveSoon();
     m_toBegin.push_back(id);
 }
 

@@ -38,6 +38,8 @@ public:
     // Runs what libcurl has due now (for transfers just added) and drops the timer when libcurl
     // has nothing left to time.
     void runTimeouts();
+    // Has a round run from the loop's next turn unless one runs before: the timer, due now.
+    void driveSoon() { setTimer(0); }
 
     // CURLOPT_CLOSESOCKETFUNCTION of every easy handle, with the bridge as its data: a socket
     // libcurl closes is no longer watched.
