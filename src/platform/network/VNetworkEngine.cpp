@@ -286,9 +286,10 @@ void VNetworkEngine::begin(VNetworkTransfer& t) {
 }
 
 void VNetworkEngine::queueBegin(std::uint64_t id) {
-    // A slot that runs a loop of its own before the round ends (waiting for the reply it just
-    // started) still gets its transfer begun, by the round that this has that loop run. Otherwise
-    // it is the timer that adding the transfer would have libcurl ask for anyway.
+    // The bridge's timer, due now, makes sure of the queue: a slot that runs a loop of its own
+    // before the round ends (waiting for the reply it just started) gets a round from that loop,
+    // which begins it. Otherwise the timer is the one that adding the transfer has libcurl ask for
+    // anyway.
     if (m_toBegin.empty())
         m_bridge.driveSoon();
     m_toBegin.push_back(id);
