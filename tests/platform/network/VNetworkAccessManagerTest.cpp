@@ -259,11 +259,14 @@ TEST_F(AccessManagerTest, LastRawHeaderIsTheLastFieldTheCollectionHolds) {
     struct Case {
         const char* label;
         std::string fields;
+        // Recent libcurl (8.21 and 8.23 here) refuses a head with a bare CR itself; 8.14 and older
+        // pass the line on.
+        bool libcurlMayRefuse = false;
     };
     const std::vector<Case> cases = {
         {"plain", "X-Dup: first\r\nContent-Type: text/plain\r\nx-dup: second \r\n"},
         {"folded", "X-Dup: first\r\nX-Other: a\r\n b\r\nx-dup: sec\r\n\tond\r\n"},
-        {"bare CR", "X-Dup: first\r\nX-Dup: bad\rvalue\r\n"},
+        {"bare CR", "X-Dup: first\r\nX-Dup: bad\rvalue\r\n", true},
     };
     std::size_t next = 0;
     RawServer raw([&](RawConnection& c) {
@@ -276,6 +279,12 @@ TEST_F(AccessManagerTest, LastRawHeaderIsTheLastFieldTheCollectionHolds) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].label);
         VNetworkReply* reply = finished(manager.get(requestFor(raw.url("/"))));
+        if (cases[i].libcurlMayRefuse && reply->error() == VNetworkReply::ProtocolFailure) {
+            EXPECT_NE(reply->errorString().toStdString().find("Carriage return"), std::string::npos)
+                << reply->errorString().toStdString();
+            reply->deleteLater();
+            continue;
+        }
         ASSERT_EQ(reply->error(), VNetworkReply::NoError) << reply->errorString().toStdString();
         EXPECT_EQ(reply->lastRawHeader("X-DUP"), expected[i]);
         EXPECT_EQ(reply->lastRawHeader("x-missing"), "");
